@@ -1,0 +1,62 @@
+#pragma once
+
+// The one write request. The alternatives stand in their fixed positions 0 to 25.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "library/records.h"
+
+namespace vellum_quills::library {
+
+namespace changes {
+struct CreateBank { std::string name; };
+struct RenameBank { std::int64_t id = 0; std::string name; };
+struct DeleteBank { std::int64_t id = 0; };
+struct RenameTag { std::int64_t id = 0; std::string name; };
+struct DeleteTag { std::int64_t id = 0; };
+struct SelectBank { std::optional<std::int64_t> id; };
+struct SelectPromptTypes { std::vector<std::int64_t> prompt_type_ids; };
+struct CreatePromptType { std::string name; std::string icon; };
+struct UpdatePromptType { std::int64_t id = 0; std::string name; std::string icon; };
+struct SetTheme { Theme theme = Theme::light; };
+struct SetInterfaceScale { std::int64_t scale = 100; };
+struct SetViewMode { ViewMode view_mode = ViewMode::use; };
+struct SetArrangement { std::optional<GroupField> group_by; SortOrder order_by = SortOrder::date; };
+struct SetShowVariations { bool enabled = false; };
+struct SetChoice { std::int64_t id = 0; std::int64_t option_id = 0; bool chosen = false; };
+struct SaveSharedBlock { Block block; };
+struct DeleteSharedBlock { std::int64_t id = 0; };
+struct SetGroupCollapsed { std::string key; bool collapsed = false; };
+struct SetPromptExpanded { std::int64_t id = 0; bool expanded = false; };
+struct RecordCopy { std::int64_t id = 0; };
+struct SavePrompt {
+    std::optional<std::int64_t> id;  // none: a new prompt
+    std::int64_t bank_id = 0;
+    std::optional<std::int64_t> prompt_type_id;
+    bool flagged = false;
+    std::string name;
+    std::string text;
+    std::vector<Block> blocks;
+    std::vector<std::string> tag_names;
+};
+struct DeletePrompts { std::vector<std::int64_t> ids; };
+struct MovePrompts { std::vector<std::int64_t> ids; std::int64_t bank_id = 0; };
+struct SetPromptsType { std::vector<std::int64_t> ids; std::optional<std::int64_t> prompt_type_id; };
+struct TagPrompts { std::vector<std::int64_t> ids; std::string tag_name; };
+struct UntagPrompts { std::vector<std::int64_t> ids; std::int64_t tag_id = 0; };
+}  // namespace changes
+
+using Change = std::variant<
+    changes::CreateBank, changes::RenameBank, changes::DeleteBank, changes::RenameTag, changes::DeleteTag,
+    changes::SelectBank, changes::SelectPromptTypes, changes::CreatePromptType, changes::UpdatePromptType,
+    changes::SetTheme, changes::SetInterfaceScale, changes::SetViewMode, changes::SetArrangement,
+    changes::SetShowVariations, changes::SetChoice, changes::SaveSharedBlock, changes::DeleteSharedBlock,
+    changes::SetGroupCollapsed, changes::SetPromptExpanded, changes::RecordCopy, changes::SavePrompt,
+    changes::DeletePrompts, changes::MovePrompts, changes::SetPromptsType, changes::TagPrompts,
+    changes::UntagPrompts>;
+
+}  // namespace vellum_quills::library

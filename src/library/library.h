@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/change.h"
+#include "library/error.h"
+#include "library/records.h"
+#include "library/sqlite.h"
+
+namespace vellum_quills::library {
+
+// One open library file: exactly one SQLite connection and nothing else.
+class Library {
+public:
+    // Creates the file (and its folders) when missing and brings it to the current schema inside one
+    // IMMEDIATE transaction. A failed open leaves an existing file exactly as it was.
+    [[nodiscard]] static Result<Library> open(const std::filesystem::path& path);
+
+    // The filtered snapshot, read inside one DEFERRED transaction.
+    [[nodiscard]] Result<Snapshot> read();
+
+    // Performs one change inside one IMMEDIATE transaction and answers with the filtered snapshot read
+    // inside it. `follow` is true for changes from the page: the view then follows what was changed.
+    [[nodiscard]] Result<Changed> apply(Change change, bool follow);
+
+    // Composes an unsaved draft with the library's shared blocks; no transaction of its own.
+    [[nodiscard]] Result<std::string> compose_draft(const std::string& text, const std::vector<Block>& blocks,
+                                                    const std::vector<std::int64_t>& chosen);
+
+    // Changes whenever another connection commits to the file.
+    [[nodiscard]] Result<std::int64_t> data_version();
+
+    [[nodiscard]] Connection& connection() { return connection_; }
+
+private:
+    explicit Library(Connection connection) : connection_(std::move(connection)) {}
+    Connection connection_;
+};
+
+// Writes a compacted copy of `source` to `destination` (which must not hold a database yet).
+[[nodiscard]] Result<void> copy_for_testing(const std::filesystem::path& source,
+                                            const std::filesystem::path& destination);
+
+}  // namespace vellum_quills::library
