@@ -1,0 +1,60 @@
+#pragma once
+
+// Template composition: "{{key}}" markers in a prompt's text are filled from blocks. Everything here
+// is a pure function of its arguments: no state, no input or output, no failure.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "composition/block.h"
+
+namespace vellum_quills::composition {
+
+// Trimmed keys may hold at most this many Unicode scalar values.
+inline constexpr std::size_t max_key_length = 40;
+
+// One marker of a text. Offsets are byte offsets; `end` is just past the closing "}}".
+struct Marker {
+    std::string key;  // trimmed, with the case and inner spacing as written
+    std::size_t start = 0;
+    std::size_t end = 0;
+
+    bool operator==(const Marker&) const = default;
+};
+
+// After trimming: 1 to 40 scalar values, and no line feed, carriage return, "{" or "}".
+[[nodiscard]] bool valid_key(std::string_view key);
+
+// Equal after trimming and the full Unicode lowercase mapping.
+[[nodiscard]] bool same_key(std::string_view left, std::string_view right);
+
+// The markers of `text` in text order; marker-like text with an invalid key is plain text.
+[[nodiscard]] std::vector<Marker> markers(std::string_view text);
+
+// The distinct keys of the markers of `text`, first spelling of each, in order of first appearance.
+[[nodiscard]] std::vector<std::string> template_keys(std::string_view text);
+
+// What `block` inserts for the chosen option ids; `separator` joins the options of a "many" block.
+[[nodiscard]] std::string block_text(const Block& block, std::span<const std::int64_t> chosen, char separator);
+
+// The template with every marker replaced by its block's text. Own blocks hide shared blocks of the
+// same key; a marker without a block inserts nothing. Lines that only held a marker that inserted
+// nothing are removed.
+[[nodiscard]] std::string compose(std::string_view template_text, std::span<const Block> own_blocks,
+                                  std::span<const Block> shared_blocks, std::span<const std::int64_t> chosen);
+
+// The last step of `compose`: removes the lines that hold an emptied offset (where a marker standing
+// alone on its line inserted nothing), keeping paragraphs one blank line apart. `emptied` is
+// increasing. Without `template_ends_with_line_feed`, a final line break is dropped.
+[[nodiscard]] std::string remove_emptied_lines(std::string_view composed, std::span<const std::size_t> emptied,
+                                               bool template_ends_with_line_feed);
+
+// `text` with every marker of `old_key` (the same key) rewritten as "{{new_key}}", `new_key` exactly
+// as given; all other bytes are copied unchanged.
+[[nodiscard]] std::string rename_markers(std::string_view text, std::string_view old_key, std::string_view new_key);
+
+}  // namespace vellum_quills::composition
