@@ -1,0 +1,162 @@
+#pragma once
+
+// A fresh library file per test, changed through Library::apply and inspected with plain SQL, so
+// the checks do not lean on the snapshot reader except where the answer itself is the point.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/change.h"
+#include "library/library.h"
+#include "library/sqlite.h"
+
+namespace vellum_quills::library {
+
+// A savePrompt change; a case sets any further field afterwards.
+inline changes::SavePrompt saving(std::optional<std::int64_t> id, std::int64_t bank_id, std::string text,
+                                  std::vector<std::string> tag_names = {},
+                                  std::optional<std::int64_t> prompt_type_id = std::nullopt) {
+    changes::SavePrompt save;
+    save.id = id;
+    save.bank_id = bank_id;
+    save.prompt_type_id = prompt_type_id;
+    save.text = std::move(text);
+    save.tag_names = std::move(tag_names);
+    return save;
+}
+
+// A block of mode "one" with new options of these texts.
+inline Block block_of(std::string key, std::vector<std::string> texts, bool shared = false) {
+    Block block;
+    block.key = std::move(key);
+    block.shared = shared;
+    for (auto& option_text : texts) {
+        BlockOption option;
+        option.text = std::move(option_text);
+        block.options.push_back(std::move(option));
+    }
+    return block;
+}
+
+class KindsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vq-kinds-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        path_ = folder_ / "library.sqlite3";
+        auto opened = Library::open(path_);
+        ASSERT_TRUE(opened) << opened.error().debug_string();
+        library_.emplace(std::move(*opened));
+    }
+
+    void TearDown() override {
+        library_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    Connection& connection() { return library_->connection(); }
+
+    Result<Changed> apply(Change change, bool follow = true) { return library_->apply(std::move(change), follow); }
+
+    // Applies a change that the test needs to succeed.
+    Changed applied(Change change, bool follow = true) {
+        auto changed = apply(std::move(change), follow);
+        if (!changed) {
+            ADD_FAILURE() << changed.error().debug_string();
+            return {};
+        }
+        return std::move(*changed);
+    }
+
+    // Saves a new prompt in the seeded bank and answers its id.
+    std::int64_t add_prompt(std::string text, std::vector<std::string> tag_names = {},
+                            std::vector<Block> blocks = {}) {
+        auto save = saving(std::nullopt, 1, std::move(text), std::move(tag_names));
+        save.blocks = std::move(blocks);
+        auto changed = applied(std::move(save));
+        return changed.prompt_id.value_or(-1);
+    }
+
+    void execute(std::string_view sql) {
+        auto done = connection().execute(sql);
+        ASSERT_TRUE(done) << sql << ": " << done.error().debug_string();
+    }
+
+    std::int64_t integer(std::string_view sql) {
+        auto value = query_integer(connection(), sql);
+        if (!value) {
+            ADD_FAILURE() << sql << ": " << value.error().debug_string();
+            return -1;
+        }
+        return *value;
+    }
+
+    // The first column of every row, NULL written as "NULL".
+    std::vector<std::string> texts(std::string_view sql) {
+        std::vector<std::string> values;
+        auto statement = prepare(connection(), sql);
+        if (!statement) {
+            ADD_FAILURE() << sql << ": " << statement.error().debug_string();
+            return values;
+        }
+        for (;;) {
+            auto row = statement->step();
+            if (!row) {
+                ADD_FAILURE() << sql << ": " << row.error().debug_string();
+                break;
+            }
+            if (!*row) break;
+            values.emplace_back(statement->is_null(0) ? std::string("NULL") : std::string(statement->text(0)));
+        }
+        return values;
+    }
+
+    std::string text(std::string_view sql) {
+        auto values = texts(sql);
+        return values.empty() ? std::string("no row") : values.front();
+    }
+
+    std::vector<std::int64_t> integers(std::string_view sql) {
+        std::vector<std::int64_t> values;
+        for (const auto& value : texts(sql)) values.push_back(std::stoll(value));
+        return values;
+    }
+
+    std::string file_bytes() const {
+        std::ifstream file(path_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    // A refused change answers `message` and leaves the file exactly as it was.
+    void expect_refused(Change change, std::string_view message, bool follow = true) {
+        const std::string before = file_bytes();
+        auto changed = apply(std::move(change), follow);
+        ASSERT_FALSE(changed) << "the change was accepted";
+        EXPECT_EQ(changed.error().to_string(), message) << changed.error().debug_string();
+        EXPECT_FALSE(connection().in_transaction());
+        EXPECT_TRUE(file_bytes() == before) << "the file changed";
+    }
+
+    static constexpr std::string_view missing_row = "This item no longer exists. Reload the library.";
+    static constexpr std::string_view foreign_key_failed = "FOREIGN KEY constraint failed";
+    static constexpr std::string_view long_ago = "2000-01-01T00:00:00.000Z";
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    std::optional<Library> library_;
+};
+
+}  // namespace vellum_quills::library
