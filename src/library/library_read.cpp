@@ -1,0 +1,16 @@
+#include "library/library.h"
+#include "library/snapshot.h"
+
+// Kept apart from library.cpp so that code which only opens libraries does not pull in the reader.
+
+namespace vellum_quills::library {
+
+Result<Snapshot> Library::read() {
+    VQ_TRY_ASSIGN(Transaction transaction, begin(connection_, TransactionKind::deferred));
+    // On failure the transaction rolls back as it goes out of scope.
+    VQ_TRY_ASSIGN(Snapshot library, snapshot(connection_, true));
+    VQ_TRY(commit(transaction));
+    return library;
+}
+
+}  // namespace vellum_quills::library
