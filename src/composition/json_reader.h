@@ -143,6 +143,19 @@ template <class Read>
     return list;
 }
 
+// ---- Unit variants (the names of an enumeration) ----
+
+// Whether a one-key object naming a variant may hold {} as well as null.
+enum class UnitValue { null_only, null_or_empty_object };
+
+// Reads a variant named by a string, or by the only key of an object whose value is the unit
+// value, and answers its index in `names`. Names match byte for byte. Texts: "unknown variant
+// `{}`, expected {names}"; an object with other than one key: "invalid value: map, expected map
+// with a single key"; a unit value of another kind: "invalid type: {}, expected unit"; any other
+// value: "invalid type: {}, expected {not_text}".
+[[nodiscard]] ReadResult<std::size_t> read_unit_variant(const Value& value, std::span<const std::string_view> names,
+                                                        std::string_view not_text, UnitValue unit);
+
 // ---- Walking the members of an object ----
 
 enum class UnknownFields { ignore, refuse };

@@ -1,0 +1,64 @@
+#pragma once
+
+// The JSON form of blocks, their options and modes.
+//
+// Written two ways: in field order, as part of the snapshot text the page receives, and as
+// generic nlohmann::json values (keys sorted) for the command line's output. Read from JSON
+// text (errors name their position), from a parsed nlohmann::json, or from a node of the
+// json_reader tree while a larger record such as a change is read. Unknown keys of a block or
+// option are ignored, so the page may send a shared block with its `usedBy` list.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "composition/block.h"
+#include "composition/json_reader.h"
+
+namespace vellum_quills::composition {
+
+// "one", "many", "fixed": the JSON names, also what the library file stores.
+[[nodiscard]] std::string_view to_string(BlockMode mode);
+[[nodiscard]] std::optional<BlockMode> parse_block_mode(std::string_view name);
+
+// ---- Writing in field order ----
+
+[[nodiscard]] nlohmann::ordered_json ordered_value(BlockMode mode);
+[[nodiscard]] nlohmann::ordered_json ordered_value(const BlockOption& option);
+[[nodiscard]] nlohmann::ordered_json ordered_value(const Block& block);
+
+// Appends the compact text of a value in field order to `out`.
+void write_json(std::string& out, BlockMode mode);
+void write_json(std::string& out, const BlockOption& option);
+void write_json(std::string& out, const Block& block);
+
+// ---- Writing as generic values (keys sorted by their bytes) ----
+
+[[nodiscard]] nlohmann::json block_mode_value(BlockMode mode);
+[[nodiscard]] nlohmann::json block_option_value(const BlockOption& option);
+[[nodiscard]] nlohmann::json block_value(const Block& block);
+
+// ---- Reading from a node ----
+
+[[nodiscard]] json_reader::ReadResult<BlockMode> read_block_mode(const json_reader::Value& value);
+[[nodiscard]] json_reader::ReadResult<BlockOption> read_block_option(const json_reader::Value& value);
+[[nodiscard]] json_reader::ReadResult<Block> read_block(const json_reader::Value& value);
+[[nodiscard]] json_reader::ReadResult<std::vector<Block>> read_blocks(const json_reader::Value& value);
+
+// ---- Reading from text ("{message} at line {} column {}") or a parsed value (message alone) ----
+
+[[nodiscard]] std::expected<BlockMode, std::string> block_mode_from_text(std::string_view text);
+[[nodiscard]] std::expected<BlockOption, std::string> block_option_from_text(std::string_view text);
+[[nodiscard]] std::expected<Block, std::string> block_from_text(std::string_view text);
+[[nodiscard]] std::expected<std::vector<Block>, std::string> blocks_from_text(std::string_view text);
+
+[[nodiscard]] std::expected<BlockMode, std::string> block_mode_from_json(const nlohmann::json& json);
+[[nodiscard]] std::expected<BlockOption, std::string> block_option_from_json(const nlohmann::json& json);
+[[nodiscard]] std::expected<Block, std::string> block_from_json(const nlohmann::json& json);
+[[nodiscard]] std::expected<std::vector<Block>, std::string> blocks_from_json(const nlohmann::json& json);
+
+}  // namespace vellum_quills::composition

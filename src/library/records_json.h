@@ -1,0 +1,54 @@
+#pragma once
+
+// The JSON form of the library records and the preference enumerations.
+//
+// Snapshot and Changed go to the page as compact text with every record's keys in field order;
+// the command line gets the shared blocks as generic values. The enumerations are read from
+// the fields of a change and, by the same names, from the preference columns of the file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "composition/json_reader.h"
+#include "library/records.h"
+
+namespace vellum_quills::library {
+
+// ---- Enumeration names: the JSON names, also the texts stored in the preferences row ----
+
+[[nodiscard]] std::string_view to_string(Theme theme);
+[[nodiscard]] std::string_view to_string(ViewMode view_mode);
+[[nodiscard]] std::string_view to_string(SortOrder order);
+[[nodiscard]] std::string_view to_string(GroupField field);
+
+[[nodiscard]] std::optional<Theme> parse_theme(std::string_view name);
+[[nodiscard]] std::optional<ViewMode> parse_view_mode(std::string_view name);
+[[nodiscard]] std::optional<SortOrder> parse_sort_order(std::string_view name);
+[[nodiscard]] std::optional<GroupField> parse_group_field(std::string_view name);
+
+// ---- Reading an enumeration from the value of a field ----
+
+[[nodiscard]] composition::json_reader::ReadResult<Theme> read_theme(const composition::json_reader::Value& value);
+[[nodiscard]] composition::json_reader::ReadResult<ViewMode> read_view_mode(
+    const composition::json_reader::Value& value);
+[[nodiscard]] composition::json_reader::ReadResult<SortOrder> read_sort_order(
+    const composition::json_reader::Value& value);
+// Null is refused here; a field that may be absent reads null itself.
+[[nodiscard]] composition::json_reader::ReadResult<GroupField> read_group_field(
+    const composition::json_reader::Value& value);
+
+// ---- Writing ----
+
+// Compact JSON text, keys in field order.
+[[nodiscard]] std::string write_snapshot(const Snapshot& snapshot);
+[[nodiscard]] std::string write_changed(const Changed& changed);
+
+// Generic values (keys sorted by their bytes) for the command line.
+[[nodiscard]] nlohmann::json library_block_value(const LibraryBlock& block);
+[[nodiscard]] nlohmann::json library_blocks_value(const std::vector<LibraryBlock>& blocks);
+
+}  // namespace vellum_quills::library
