@@ -2,6 +2,7 @@
 // copies. Each runs inside the IMMEDIATE transaction of Library::apply, which rolls back any failure.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
