@@ -1,34 +1,12 @@
 #include "library/apply_helpers.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
+
+#include "composition/text.h"
 
 namespace vellum_quills::library {
 
-std::string_view trim_white_space(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    // A malformed sequence decodes to a negative value, which is no white space and stops the trim.
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 character = 0;
-        U8_NEXT(bytes, next, length, character);
-        if (character < 0 || !u_isUWhiteSpace(character)) break;
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 character = 0;
-        U8_PREV(bytes, start, previous, character);
-        if (character < 0 || !u_isUWhiteSpace(character)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
+std::string_view trim_white_space(std::string_view text) { return composition::trim(text); }
 
 Result<std::string> name_value(std::string_view name) {
     std::string_view trimmed = trim_white_space(name);

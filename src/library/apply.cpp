@@ -1,0 +1,84 @@
+// The frame around every change: one IMMEDIATE transaction holding the kind's writes and the
+// snapshot that answers them, committed together or not at all.
+
+#include <optional>
+#include <variant>
+
+#include "library/change_kinds.h"
+#include "library/library.h"
+#include "library/overloaded.h"
+#include "library/snapshot.h"
+
+namespace vellum_quills::library {
+
+namespace {
+
+// What a kind leaves for the answer: the saved prompt's id, or nothing.
+using Outcome = Result<std::optional<std::int64_t>>;
+
+Outcome without_prompt(Result<void> result) {
+    if (!result) return std::unexpected(std::move(result).error());
+    return std::nullopt;
+}
+
+Outcome dispatch(Connection& connection, const Change& change, bool follow) {
+    // One lambda per kind and no catch-all, so a kind added to Change without a handler fails to compile.
+    return std::visit(
+        Overloaded{
+            [&](const changes::CreateBank& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::RenameBank& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::DeleteBank& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::RenameTag& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::DeleteTag& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SelectBank& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SelectPromptTypes& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::CreatePromptType& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::UpdatePromptType& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetTheme& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetInterfaceScale& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetViewMode& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetArrangement& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetShowVariations& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetChoice& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SaveSharedBlock& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::DeleteSharedBlock& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetGroupCollapsed& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetPromptExpanded& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::RecordCopy& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SavePrompt& c) -> Outcome {
+                VQ_TRY_ASSIGN(std::int64_t prompt_id, perform(connection, c, follow));
+                return prompt_id;
+            },
+            [&](const changes::DeletePrompts& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::MovePrompts& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::SetPromptsType& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::TagPrompts& c) { return without_prompt(perform(connection, c, follow)); },
+            [&](const changes::UntagPrompts& c) { return without_prompt(perform(connection, c, follow)); },
+        },
+        change);
+}
+
+// Kind and snapshot together, so one rollback covers a failure of either.
+Result<Changed> perform_and_read(Connection& connection, const Change& change, bool follow) {
+    VQ_TRY_ASSIGN(std::optional<std::int64_t> prompt_id, dispatch(connection, change, follow));
+    VQ_TRY_ASSIGN(Snapshot library, snapshot(connection, true));
+    return Changed{std::move(library), prompt_id};
+}
+
+}  // namespace
+
+Result<Changed> Library::apply(Change change, bool follow) {
+    // No transaction is open when BEGIN fails, so its error goes back with nothing to roll back.
+    VQ_TRY_ASSIGN(Transaction transaction, begin(connection_, TransactionKind::immediate));
+    Result<Changed> changed = perform_and_read(connection_, change, follow);
+    if (!changed) {
+        // A failing ROLLBACK is ignored: the error that caused it is the one worth reporting.
+        roll_back_if_open(connection_);
+        return changed;
+    }
+    // commit() rolls back itself when COMMIT leaves the transaction open; the snapshot then goes.
+    VQ_TRY(commit(transaction));
+    return changed;
+}
+
+}  // namespace vellum_quills::library
