@@ -1,0 +1,540 @@
+#include "library/snapshot.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+#include "composition/compose.h"
+#include "composition/text.h"
+#include "library/snapshot_text.h"
+
+// The snapshot answers every click of the page and every read of the command line, so its cost is
+// kept linear in the size of the library: each table is read by one statement, children are attached
+// to their parents by merging id-ordered streams, every key is folded once, and the users of all
+// shared blocks are found in one pass over the prompts instead of one statement per shared block.
+
+namespace vellum_quills::library {
+
+namespace {
+
+using composition::Marker;
+
+// ---------------------------------------------------------------------------------------------------
+// Blocks
+
+// A stored block with the prompt that owns it; no owner for a shared block.
+struct OwnedBlock {
+    std::optional<std::int64_t> owner;
+    Block block;
+};
+
+BlockMode block_mode(std::string_view text) {
+    if (text == "many") return BlockMode::many;
+    if (text == "fixed") return BlockMode::fixed;
+    return BlockMode::one;
+}
+
+// Reads every block with its owner in the stored order (shared blocks first, then by SQLite's
+// lower(key), then id), and the options of each block for which `wants_options(owner)` holds.
+// Options of a block that the first statement did not return are skipped: compose_draft reads
+// without a transaction, and another connection may add a block between the two statements.
+template <class WantsOptions>
+Result<std::vector<OwnedBlock>> read_owned_blocks(Connection& connection, WantsOptions wants_options) {
+    std::vector<OwnedBlock> blocks;
+    {
+        VQ_TRY_ASSIGN(Statement statement,
+                      prepare(connection,
+                              "SELECT id,prompt_id,key,mode FROM blocks ORDER BY prompt_id IS NOT NULL,lower(key),id"));
+        for (;;) {
+            VQ_TRY_ASSIGN(const bool has_row, statement.step());
+            if (!has_row) break;
+            OwnedBlock& entry = blocks.emplace_back();
+            entry.owner = statement.optional_integer(1);
+            entry.block.id = statement.integer(0);
+            entry.block.key = statement.text(2);
+            entry.block.mode = block_mode(statement.text(3));
+            entry.block.shared = !entry.owner;
+        }
+    }
+
+    // Options arrive ordered by block id, so they are merged with the blocks sorted by id.
+    std::vector<std::pair<std::int64_t, Block*>> by_id;
+    by_id.reserve(blocks.size());
+    for (OwnedBlock& entry : blocks)
+        if (wants_options(entry.owner)) by_id.emplace_back(*entry.block.id, &entry.block);
+    std::sort(by_id.begin(), by_id.end());
+
+    VQ_TRY_ASSIGN(Statement statement,
+                  prepare(connection, "SELECT block_id,id,name,text,flagged FROM block_options ORDER BY block_id,position"));
+    auto next = by_id.begin();
+    for (;;) {
+        VQ_TRY_ASSIGN(const bool has_row, statement.step());
+        if (!has_row) break;
+        const std::int64_t block_id = statement.integer(0);
+        while (next != by_id.end() && next->first < block_id) ++next;
+        if (next == by_id.end() || next->first != block_id) continue;
+        next->second->options.push_back(BlockOption{statement.integer(1), std::string(statement.text(2)),
+                                                    std::string(statement.text(3)), statement.integer(4) != 0});
+    }
+    return blocks;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Preferences
+
+template <class Enumeration, std::size_t Count>
+std::optional<Enumeration> enumeration_named(std::string_view text,
+                                             const std::array<std::pair<std::string_view, Enumeration>, Count>& names) {
+    for (const auto& [name, value] : names)
+        if (name == text) return value;
+    return std::nullopt;
+}
+
+constexpr std::array<std::pair<std::string_view, Theme>, 2> theme_names{{{"light", Theme::light}, {"dark", Theme::dark}}};
+constexpr std::array<std::pair<std::string_view, ViewMode>, 2> view_mode_names{
+    {{"use", ViewMode::use}, {"manage", ViewMode::manage}}};
+constexpr std::array<std::pair<std::string_view, GroupField>, 1> group_field_names{{{"type", GroupField::type}}};
+constexpr std::array<std::pair<std::string_view, SortOrder>, 4> sort_order_names{
+    {{"date", SortOrder::date}, {"recent", SortOrder::recent}, {"usage", SortOrder::usage}, {"name", SortOrder::name}}};
+
+Result<Preferences> read_preferences(Connection& connection) {
+    VQ_TRY_ASSIGN(Statement statement,
+                  prepare(connection, "SELECT bank_id,theme,interface_scale,view_mode,group_by,order_by,show_variations "
+                                      "FROM preferences WHERE id=1"));
+    VQ_TRY_ASSIGN(const bool has_row, statement.step());
+    if (!has_row) return std::unexpected(no_row_error());
+
+    Preferences preferences;
+    preferences.bank_id = statement.optional_integer(0);
+    const std::string_view theme = statement.text(1);
+    preferences.interface_scale = statement.integer(2);
+    const std::string_view view_mode = statement.text(3);
+    const std::optional<std::string_view> group_by = statement.optional_text(4);
+    const std::string_view order_by = statement.text(5);
+    preferences.show_variations = statement.integer(6) != 0;
+
+    // Checked in a fixed order so that a row with several bad values always reports the same one.
+    constexpr std::array<std::int64_t, 5> scales{80, 90, 100, 110, 120};
+    if (std::find(scales.begin(), scales.end(), preferences.interface_scale) == scales.end())
+        return fail("The stored interface scale preference is invalid.");
+    const auto theme_value = enumeration_named(theme, theme_names);
+    if (!theme_value) return fail("The stored theme preference is invalid.");
+    preferences.theme = *theme_value;
+    const auto view_mode_value = enumeration_named(view_mode, view_mode_names);
+    if (!view_mode_value) return fail("The stored view mode preference is invalid.");
+    preferences.view_mode = *view_mode_value;
+    if (group_by) {
+        preferences.group_by = enumeration_named(*group_by, group_field_names);
+        if (!preferences.group_by) return fail("The stored grouping preference is invalid.");
+    }
+    const auto order_value = enumeration_named(order_by, sort_order_names);
+    if (!order_value) return fail("The stored prompt order is invalid.");
+    preferences.order_by = *order_value;
+    return preferences;
+}
+
+// Runs a query without parameters and hands each row to `read_row`.
+template <class ReadRow>
+Result<void> for_each_row(Connection& connection, std::string_view sql, ReadRow read_row) {
+    VQ_TRY_ASSIGN(Statement statement, prepare(connection, sql));
+    for (;;) {
+        VQ_TRY_ASSIGN(const bool has_row, statement.step());
+        if (!has_row) return {};
+        read_row(statement);
+    }
+}
+
+Result<void> read_page_state(Connection& connection, Preferences& preferences) {
+    VQ_TRY(for_each_row(connection, "SELECT group_key FROM collapsed_groups ORDER BY group_key",
+                        [&](const Statement& row) { preferences.collapsed_groups.emplace_back(row.text(0)); }));
+    VQ_TRY(for_each_row(connection, "SELECT prompt_id FROM expanded_prompts ORDER BY prompt_id",
+                        [&](const Statement& row) { preferences.expanded_prompt_ids.push_back(row.integer(0)); }));
+    return for_each_row(connection,
+                        "SELECT f.prompt_type_id FROM preference_prompt_types f "
+                        "JOIN prompt_types t ON t.id=f.prompt_type_id ORDER BY t.position,t.id",
+                        [&](const Statement& row) { preferences.prompt_type_ids.push_back(row.integer(0)); });
+}
+
+Result<void> read_counted(Connection& connection, std::string_view sql, std::vector<Bank>& into) {
+    return for_each_row(connection, sql, [&](const Statement& row) {
+        into.push_back(Bank{row.integer(0), std::string(row.text(1)), row.integer(2)});
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Prompts
+
+std::string_view order_clause(SortOrder order) {
+    switch (order) {
+        case SortOrder::date: return "p.created_at DESC,p.id DESC";
+        case SortOrder::recent: return "p.last_copied_at DESC,p.created_at DESC,p.id DESC";
+        case SortOrder::usage: return "p.copy_count DESC,p.created_at DESC,p.id DESC";
+        case SortOrder::name:
+            return "lower(CASE WHEN length(trim(p.name))>0 THEN p.name ELSE p.text END),p.created_at DESC,p.id DESC";
+    }
+    return "p.id DESC";
+}
+
+// A prompt outside the view: only what naming it as a shared block's user needs.
+struct OutsidePrompt {
+    std::int64_t id = 0;
+    std::string name;
+    std::string text;
+};
+
+// Where a prompt went: into the snapshot's list (`in_view`) or the list of the others.
+struct PromptSlot {
+    std::int64_t id = 0;
+    bool in_view = false;
+    std::uint32_t index = 0;
+
+    bool operator<(const PromptSlot& other) const { return id < other.id; }
+};
+
+struct PromptRows {
+    std::vector<Prompt> in_view;
+    std::vector<OutsidePrompt> outside;
+    std::vector<PromptSlot> by_id;  // every prompt, ascending id
+};
+
+// Every prompt of the library in the stored order. The view's filter is applied here rather than in
+// SQL: the users of shared blocks are counted over the whole library, so every text is read anyway.
+Result<PromptRows> read_prompts(Connection& connection, const Preferences& preferences, bool filtered) {
+    const bool by_bank = filtered && preferences.bank_id.has_value();
+    const std::int64_t selected_bank = preferences.bank_id.value_or(0);
+    std::span<const std::int64_t> types;
+    if (filtered) types = preferences.prompt_type_ids;
+    const auto in_view = [&](std::int64_t bank_id, std::optional<std::int64_t> type_id) {
+        if (by_bank && bank_id != selected_bank) return false;
+        // A prompt without a type never matches a type filter.
+        return types.empty() || (type_id && std::find(types.begin(), types.end(), *type_id) != types.end());
+    };
+
+    std::string sql =
+        "SELECT p.id,p.bank_id,p.name,p.text,p.prompt_type_id,p.flagged,p.copy_count,p.created_at,p.updated_at "
+        "FROM prompts p ORDER BY ";
+    sql += order_clause(preferences.order_by);
+
+    PromptRows rows;
+    VQ_TRY_ASSIGN(Statement statement, prepare(connection, sql));
+    for (;;) {
+        VQ_TRY_ASSIGN(const bool has_row, statement.step());
+        if (!has_row) break;
+        const std::int64_t id = statement.integer(0);
+        const std::int64_t bank_id = statement.integer(1);
+        const std::optional<std::int64_t> type_id = statement.optional_integer(4);
+        if (in_view(bank_id, type_id)) {
+            rows.by_id.push_back(PromptSlot{id, true, static_cast<std::uint32_t>(rows.in_view.size())});
+            Prompt& prompt = rows.in_view.emplace_back();
+            prompt.id = id;
+            prompt.bank_id = bank_id;
+            prompt.name = statement.text(2);
+            prompt.text = statement.text(3);
+            prompt.prompt_type_id = type_id;
+            prompt.flagged = statement.integer(5) != 0;
+            prompt.copy_count = statement.integer(6);
+            prompt.created_at = statement.text(7);
+            prompt.updated_at = statement.text(8);
+        } else {
+            rows.by_id.push_back(PromptSlot{id, false, static_cast<std::uint32_t>(rows.outside.size())});
+            rows.outside.push_back(OutsidePrompt{id, std::string(statement.text(2)), std::string(statement.text(3))});
+        }
+    }
+    std::sort(rows.by_id.begin(), rows.by_id.end());
+    return rows;
+}
+
+const PromptSlot* find_slot(const std::vector<PromptSlot>& by_id, std::int64_t id) {
+    const auto found = std::lower_bound(by_id.begin(), by_id.end(), PromptSlot{id, false, 0});
+    if (found == by_id.end() || found->id != id) return nullptr;
+    return &*found;
+}
+
+// Runs a query of (prompt id, value) rows ordered by prompt id and appends each value to `list` of its
+// prompt in the view; rows of prompts outside the view are dropped.
+template <class List>
+Result<void> attach_to_prompts(Connection& connection, std::string_view sql, const PromptRows& rows,
+                               std::vector<Prompt>& prompts, List list) {
+    auto next = rows.by_id.begin();
+    return for_each_row(connection, sql, [&](const Statement& row) {
+        const std::int64_t prompt_id = row.integer(0);
+        while (next != rows.by_id.end() && next->id < prompt_id) ++next;
+        if (next == rows.by_id.end() || next->id != prompt_id || !next->in_view) return;
+        (prompts[next->index].*list).push_back(row.integer(1));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Keys
+
+// Gives every key a small number, equal for two keys exactly when composition::same_key holds.
+// Prompts and blocks spell the same few keys over and over, so each spelling is trimmed and
+// lower-cased once and afterwards found by its bytes.
+class KeyNumbers {
+public:
+    int number(std::string_view key) {
+        if (const auto found = by_spelling_.find(key); found != by_spelling_.end()) return found->second;
+        std::string folded = composition::to_lower(composition::trim(key));
+        const auto [entry, added] = by_folded_.try_emplace(std::move(folded), static_cast<int>(by_folded_.size()));
+        by_spelling_.emplace(std::string(key), entry->second);
+        return entry->second;
+    }
+    [[nodiscard]] std::size_t size() const { return by_folded_.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> by_spelling_;
+    std::unordered_map<std::string, int> by_folded_;
+};
+
+// The keys of the shared blocks, folded both ways.
+struct SharedKeys {
+    // For each key number, the shared blocks of that key in list order. Shared keys are unique under
+    // SQLite's folding, but several can be the same key under the Unicode one ("Ä" and "ä").
+    std::vector<std::vector<std::uint32_t>> by_number;
+    // For each shared block, its key as SQLite folds it, and the blocks' indexes grouped by it.
+    std::unordered_map<std::string, int> sqlite_group_of_key;
+    std::vector<int> sqlite_group;
+};
+
+// What one prompt's own blocks say about its keys: for each own block, its key number and the
+// SQLite-folded group of shared keys that it shadows (-1 for none).
+struct OwnKey {
+    int number = 0;
+    int shadowed_group = -1;
+};
+
+}  // namespace
+
+// -------------------------------------------------------------------------------------------------------
+// Public operations
+
+Result<std::vector<Block>> load_blocks(Connection& connection) {
+    VQ_TRY_ASSIGN(std::vector<OwnedBlock> owned,
+                  read_owned_blocks(connection, [](const std::optional<std::int64_t>&) { return true; }));
+    std::vector<Block> blocks;
+    blocks.reserve(owned.size());
+    for (OwnedBlock& entry : owned) blocks.push_back(std::move(entry.block));
+    return blocks;
+}
+
+namespace {
+
+struct LabelledUser {
+    std::int64_t prompt_id = 0;
+    std::size_t position = 0;  // in the snapshot's id-ordered prompt list
+    std::string label;
+    std::string lowered;
+};
+
+// Orders users by lower-cased label (UTF-8 bytes), ties in ascending prompt id.
+void sort_users(std::vector<LabelledUser>& users) {
+    std::sort(users.begin(), users.end(), [](const LabelledUser& left, const LabelledUser& right) {
+        if (const int order = left.lowered.compare(right.lowered); order != 0) return order < 0;
+        return left.prompt_id < right.prompt_id;
+    });
+}
+
+}  // namespace
+
+Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_view key) {
+    VQ_TRY_ASSIGN(Statement statement,
+                  prepare(connection, "SELECT p.id,p.name,p.text FROM prompts p WHERE NOT EXISTS (SELECT 1 FROM blocks b "
+                                      "WHERE b.prompt_id=p.id AND lower(trim(b.key))=lower(trim(?1)))"));
+    VQ_TRY(statement.bind(1, key));
+    std::vector<LabelledUser> users;
+    for (;;) {
+        VQ_TRY_ASSIGN(const bool has_row, statement.step());
+        if (!has_row) break;
+        const std::vector<std::string> keys = composition::template_keys(statement.text(2));
+        if (std::none_of(keys.begin(), keys.end(),
+                         [&](const std::string& used) { return composition::same_key(used, key); }))
+            continue;
+        LabelledUser& user = users.emplace_back();
+        user.prompt_id = statement.integer(0);
+        user.label = prompt_label(statement.text(1), statement.text(2));
+        user.lowered = composition::to_lower(user.label);
+    }
+    // The scan returns rows by ascending id, which the tie order keeps.
+    sort_users(users);
+    std::vector<BlockUser> result;
+    result.reserve(users.size());
+    for (LabelledUser& user : users) result.push_back(BlockUser{user.prompt_id, std::move(user.label)});
+    return result;
+}
+
+Result<Snapshot> snapshot(Connection& connection, bool filtered) {
+    Snapshot result;
+    VQ_TRY_ASSIGN(result.preferences, read_preferences(connection));
+    VQ_TRY(read_page_state(connection, result.preferences));
+    VQ_TRY(read_counted(connection,
+                        "SELECT b.id,b.name,COUNT(p.id) FROM banks b LEFT JOIN prompts p ON p.bank_id=b.id "
+                        "GROUP BY b.id ORDER BY b.name,b.id",
+                        result.banks));
+    VQ_TRY(read_counted(connection,
+                        "SELECT t.id,t.name,COUNT(pt.prompt_id) FROM tags t LEFT JOIN prompt_tags pt ON pt.tag_id=t.id "
+                        "GROUP BY t.id ORDER BY lower(t.name),t.id",
+                        result.tags));
+    VQ_TRY(for_each_row(connection, "SELECT id,name,icon FROM prompt_types ORDER BY position,id",
+                        [&](const Statement& row) {
+                            result.prompt_types.push_back(
+                                PromptType{row.integer(0), std::string(row.text(1)), std::string(row.text(2))});
+                        }));
+
+    VQ_TRY_ASSIGN(PromptRows rows, read_prompts(connection, result.preferences, filtered));
+    std::vector<Prompt>& prompts = rows.in_view;
+    const std::size_t prompt_count = rows.by_id.size();
+
+    // Blocks: shared ones in list order, own ones to their prompts. Own blocks of prompts outside the
+    // view are not listed, but their keys still decide whether those prompts use a shared block.
+    VQ_TRY_ASSIGN(std::vector<OwnedBlock> blocks,
+                  read_owned_blocks(connection, [&](const std::optional<std::int64_t>& owner) {
+                      if (!owner) return true;
+                      const PromptSlot* slot = find_slot(rows.by_id, *owner);
+                      return slot && slot->in_view;
+                  }));
+
+    KeyNumbers numbers;
+    SharedKeys shared_keys;
+    std::vector<Block> shared;
+    // Own keys of every prompt, grouped by its place in `by_id`: `own_keys[own_start[i]..own_start[i+1])`.
+    std::vector<std::uint32_t> own_start(prompt_count + 1, 0);
+    std::vector<std::pair<std::uint32_t, OwnKey>> own_rows;
+    own_rows.reserve(blocks.size());
+    for (OwnedBlock& entry : blocks) {
+        if (entry.owner) continue;
+        const std::string sqlite_key = sqlite_folded_key(entry.block.key);
+        const auto [group, added] =
+            shared_keys.sqlite_group_of_key.try_emplace(sqlite_key, static_cast<int>(shared_keys.sqlite_group_of_key.size()));
+        shared_keys.sqlite_group.push_back(group->second);
+        const int number = numbers.number(entry.block.key);
+        if (shared_keys.by_number.size() <= static_cast<std::size_t>(number))
+            shared_keys.by_number.resize(static_cast<std::size_t>(number) + 1);
+        shared_keys.by_number[static_cast<std::size_t>(number)].push_back(static_cast<std::uint32_t>(shared.size()));
+        shared.push_back(std::move(entry.block));
+    }
+    for (OwnedBlock& entry : blocks) {
+        if (!entry.owner) continue;
+        const PromptSlot* slot = find_slot(rows.by_id, *entry.owner);
+        if (!slot) continue;  // cannot happen inside the caller's transaction
+        const auto position = static_cast<std::uint32_t>(slot - rows.by_id.data());
+        OwnKey own{numbers.number(entry.block.key), -1};
+        if (const auto group = shared_keys.sqlite_group_of_key.find(sqlite_folded_key(entry.block.key));
+            group != shared_keys.sqlite_group_of_key.end())
+            own.shadowed_group = group->second;
+        own_rows.emplace_back(position, own);
+        ++own_start[position + 1];
+        if (slot->in_view) prompts[slot->index].blocks.push_back(std::move(entry.block));
+    }
+    blocks.clear();
+    for (std::size_t index = 0; index < prompt_count; ++index) own_start[index + 1] += own_start[index];
+    std::vector<OwnKey> own_keys(own_rows.size());
+    {
+        std::vector<std::uint32_t> fill(own_start.begin(), own_start.end() - 1);
+        // Stable, so each prompt's own keys stay in the order of its blocks.
+        for (const auto& [position, own] : own_rows) own_keys[fill[position]++] = own;
+    }
+    own_rows = {};
+
+    VQ_TRY(attach_to_prompts(connection, "SELECT prompt_id,option_id FROM block_choices ORDER BY prompt_id,option_id",
+                             rows, prompts, &Prompt::chosen_option_ids));
+    VQ_TRY(attach_to_prompts(connection,
+                             "SELECT pt.prompt_id,pt.tag_id FROM prompt_tags pt JOIN tags t ON t.id=pt.tag_id "
+                             "ORDER BY pt.prompt_id,lower(t.name),t.id",
+                             rows, prompts, &Prompt::tag_ids));
+
+    // One pass over every prompt: its markers give the used blocks and the composed text of a prompt
+    // in the view, and for every prompt the shared blocks it uses.
+    std::vector<std::uint32_t> uses_start(prompt_count + 1, 0);
+    std::vector<std::uint32_t> uses;  // shared block indexes, grouped like own_keys
+    std::vector<Marker> markers;
+    std::vector<int> marker_numbers;
+    std::vector<int> seen_numbers;
+    std::vector<const Block*> marker_blocks;
+    for (std::size_t position = 0; position < prompt_count; ++position) {
+        const PromptSlot& slot = rows.by_id[position];
+        Prompt* prompt = slot.in_view ? &prompts[slot.index] : nullptr;
+        const std::string_view text = prompt ? std::string_view(prompt->text) : rows.outside[slot.index].text;
+        const std::span<const OwnKey> own(own_keys.data() + own_start[position], own_keys.data() + own_start[position + 1]);
+
+        markers = composition::markers(text);
+        marker_numbers.clear();
+        seen_numbers.clear();
+        marker_blocks.clear();
+        for (const Marker& marker : markers) {
+            const int number = numbers.number(marker.key);
+            marker_numbers.push_back(number);
+            const bool first_time = std::find(seen_numbers.begin(), seen_numbers.end(), number) == seen_numbers.end();
+            if (first_time) seen_numbers.push_back(number);
+
+            const std::vector<std::uint32_t>* shared_of_key =
+                static_cast<std::size_t>(number) < shared_keys.by_number.size()
+                    ? &shared_keys.by_number[static_cast<std::size_t>(number)]
+                    : nullptr;
+            if (first_time && shared_of_key) {
+                // SQLite's test for an own block of the shared key, not same_key: the two differ for
+                // keys outside ASCII and keys with surrounding white space other than spaces.
+                for (const std::uint32_t shared_index : *shared_of_key) {
+                    const int group = shared_keys.sqlite_group[shared_index];
+                    const bool shadowed = std::any_of(own.begin(), own.end(),
+                                                      [&](const OwnKey& key) { return key.shadowed_group == group; });
+                    if (!shadowed) uses.push_back(shared_index);
+                }
+            }
+            if (!prompt) continue;
+
+            const Block* block = nullptr;
+            for (std::size_t index = 0; index < own.size(); ++index)
+                if (own[index].number == number) {
+                    block = &prompt->blocks[index];
+                    break;
+                }
+            if (!block && shared_of_key && !shared_of_key->empty()) block = &shared[shared_of_key->front()];
+            marker_blocks.push_back(block);
+            if (first_time && block) prompt->used_block_ids.push_back(*block->id);
+        }
+        uses_start[position + 1] = static_cast<std::uint32_t>(uses.size());
+        if (prompt) prompt->composed = compose_resolved(text, markers, marker_blocks, prompt->chosen_option_ids);
+    }
+
+    // Users of every shared block: the using prompts sorted once by label, then dealt out to their
+    // blocks in that order.
+    std::vector<LabelledUser> users;
+    std::vector<std::size_t> user_counts(shared.size(), 0);
+    for (std::size_t position = 0; position < prompt_count; ++position) {
+        if (uses_start[position] == uses_start[position + 1]) continue;
+        for (std::uint32_t index = uses_start[position]; index < uses_start[position + 1]; ++index)
+            ++user_counts[uses[index]];
+        const PromptSlot& slot = rows.by_id[position];
+        LabelledUser& user = users.emplace_back();
+        user.prompt_id = slot.id;
+        user.position = position;
+        user.label = slot.in_view ? prompt_label(prompts[slot.index].name, prompts[slot.index].text)
+                                  : prompt_label(rows.outside[slot.index].name, rows.outside[slot.index].text);
+        user.lowered = composition::to_lower(user.label);
+    }
+    sort_users(users);
+
+    result.shared_blocks.reserve(shared.size());
+    for (std::size_t index = 0; index < shared.size(); ++index) {
+        LibraryBlock& library_block = result.shared_blocks.emplace_back();
+        library_block.block = std::move(shared[index]);
+        library_block.used_by.reserve(user_counts[index]);
+    }
+    for (const LabelledUser& user : users) {
+        for (std::uint32_t index = uses_start[user.position]; index < uses_start[user.position + 1]; ++index)
+            result.shared_blocks[uses[index]].used_by.push_back(BlockUser{user.prompt_id, user.label});
+    }
+
+    result.prompts = std::move(prompts);
+    return result;
+}
+
+}  // namespace vellum_quills::library
