@@ -1,0 +1,83 @@
+-- Version 8: copy order, arrangement and variations are in (their steps recorded), but the second
+-- grouping is still there and variations have no names yet.
+CREATE TABLE schema_migrations(
+  version INTEGER PRIMARY KEY
+);
+CREATE TABLE banks(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL COLLATE NOCASE UNIQUE CHECK(length(trim(name)) > 0),
+  created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
+  updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
+  notes TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE tags(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL COLLATE NOCASE UNIQUE CHECK(length(trim(name)) > 0)
+);
+CREATE TABLE prompts(
+  id INTEGER PRIMARY KEY,
+  bank_id INTEGER NOT NULL REFERENCES banks(id),
+  name TEXT NOT NULL DEFAULT '',
+  text TEXT NOT NULL CHECK(length(text) > 0),
+  notes TEXT NOT NULL,
+  created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
+  updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
+  last_copied_at INTEGER,
+  tier TEXT CHECK(tier IS NULL OR tier IN ('s','a','b','c')),
+  placement TEXT NOT NULL DEFAULT 'standalone' CHECK(placement IN ('standalone','prefix','suffix')),
+  copy_count INTEGER NOT NULL DEFAULT 0 CHECK(copy_count >= 0)
+);
+CREATE TABLE prompt_tags(
+  prompt_id INTEGER NOT NULL REFERENCES prompts(id) ON DELETE CASCADE,
+  tag_id INTEGER NOT NULL REFERENCES tags(id) ON DELETE CASCADE,
+  PRIMARY KEY(prompt_id, tag_id)
+);
+CREATE TABLE preferences(
+  id INTEGER PRIMARY KEY CHECK(id=1),
+  bank_id INTEGER REFERENCES banks(id),
+  untagged INTEGER NOT NULL DEFAULT 0 CHECK(untagged IN (0,1)),
+  view TEXT NOT NULL DEFAULT 'pocket' CHECK(view IN ('pocket','split','focus')),
+  theme TEXT NOT NULL DEFAULT 'light' CHECK(theme IN ('light','dark')),
+  tool_id INTEGER REFERENCES tools(id) ON DELETE SET NULL,
+  sort_order TEXT NOT NULL DEFAULT 'date' CHECK(sort_order IN ('date','recent')),
+  group_by TEXT CHECK(group_by IS NULL OR group_by IN ('tag','tier','placement','tool')),
+  group_then_by TEXT CHECK(group_then_by IS NULL OR group_then_by IN ('tag','tier','placement','tool')),
+  order_by TEXT NOT NULL DEFAULT 'date' CHECK(order_by IN ('date','recent','usage','name'))
+);
+CREATE TABLE preference_tags(
+  preference_id INTEGER NOT NULL REFERENCES preferences(id) ON DELETE CASCADE CHECK(preference_id=1),
+  tag_id INTEGER NOT NULL REFERENCES tags(id) ON DELETE CASCADE,
+  PRIMARY KEY(preference_id,tag_id)
+);
+CREATE TABLE tools(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL COLLATE NOCASE UNIQUE CHECK(length(trim(name)) > 0)
+);
+CREATE TABLE prompt_tools(
+  prompt_id INTEGER NOT NULL REFERENCES prompts(id) ON DELETE CASCADE,
+  tool_id INTEGER NOT NULL REFERENCES tools(id) ON DELETE CASCADE,
+  PRIMARY KEY(prompt_id, tool_id)
+);
+CREATE TABLE prompt_alternatives(
+  id INTEGER PRIMARY KEY,
+  prompt_id INTEGER NOT NULL REFERENCES prompts(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL CHECK(position >= 0),
+  text TEXT NOT NULL CHECK(length(text) > 0),
+  UNIQUE(prompt_id, position)
+);
+CREATE INDEX prompts_bank ON prompts(bank_id);
+CREATE INDEX prompt_tags_tag ON prompt_tags(tag_id);
+CREATE INDEX prompt_tools_tool ON prompt_tools(tool_id);
+CREATE INDEX prompts_last_copied ON prompts(last_copied_at);
+INSERT INTO schema_migrations VALUES (8), (9), (11);
+INSERT INTO banks VALUES (1, 'Personal', '2024-01-02T03:04:05.000Z', '2024-01-02T03:04:05.000Z', '');
+INSERT INTO tags VALUES (1, 'Writing');
+INSERT INTO tools VALUES (1, 'Grok'), (2, 'ChatGPT');
+INSERT INTO prompts VALUES
+  (1, 1, 'Greeting', 'Say hello.', '', '2024-02-01T10:00:00.000Z', '2024-02-02T10:00:00.000Z', 1700000000000000, 's', 'standalone', 3),
+  (2, 1, 'Plain', 'Nothing to vary.', '', '2024-02-03T10:00:00.000Z', '2024-02-04T10:00:00.000Z', NULL, NULL, 'prefix', 0);
+INSERT INTO prompt_tags VALUES (1, 1);
+INSERT INTO prompt_tools VALUES (1, 1);
+INSERT INTO prompt_alternatives VALUES (1, 1, 0, 'Say hi.'), (2, 1, 1, 'Wave.');
+INSERT INTO preferences VALUES (1, 1, 0, 'pocket', 'light', 1, 'recent', 'tag', 'tier', 'usage');
+PRAGMA user_version=8;
