@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "composition/json_writer.h"
+
 namespace vellum_quills::composition {
 
 namespace jr = json_reader;
@@ -149,11 +151,32 @@ void write_json(std::string& out, BlockMode mode) {
 }
 
 void write_json(std::string& out, const BlockOption& option) {
-    out += ordered_value(option).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out += "{\"id\":";
+    json_writer::append_optional_integer(out, option.id);
+    out += ",\"name\":";
+    json_writer::append_string(out, option.name);
+    out += ",\"text\":";
+    json_writer::append_string(out, option.text);
+    out += ",\"flagged\":";
+    json_writer::append_bool(out, option.flagged);
+    out += '}';
 }
 
 void write_json(std::string& out, const Block& block) {
-    out += ordered_value(block).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out += "{\"id\":";
+    json_writer::append_optional_integer(out, block.id);
+    out += ",\"key\":";
+    json_writer::append_string(out, block.key);
+    out += ",\"mode\":";
+    write_json(out, block.mode);
+    out += ",\"shared\":";
+    json_writer::append_bool(out, block.shared);
+    out += ",\"options\":[";
+    for (std::size_t index = 0; index < block.options.size(); ++index) {
+        if (index > 0) out += ',';
+        write_json(out, block.options[index]);
+    }
+    out += "]}";
 }
 
 nlohmann::json block_mode_value(BlockMode mode) { return nlohmann::json(to_string(mode)); }

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "composition/block_json.h"
+#include "composition/json_writer.h"
 
 namespace vellum_quills::library {
 
 namespace jr = composition::json_reader;
-using Ordered = nlohmann::ordered_json;
 
 namespace {
 
@@ -32,103 +32,155 @@ jr::ReadResult<Enum> read_name(const std::array<std::string_view, Count>& names,
     return static_cast<Enum>(*index);
 }
 
-template <class Integer>
-Ordered integer_list(const std::vector<Integer>& values) {
-    Ordered list = Ordered::array();
-    for (Integer value : values) list.push_back(value);
-    return list;
+using composition::json_writer::append_bool;
+using composition::json_writer::append_integer;
+using composition::json_writer::append_integer_list;
+using composition::json_writer::append_optional_integer;
+using composition::json_writer::append_string;
+
+// Each record is written with its keys in field order, straight into the output text.
+
+void write(std::string& out, const Prompt& prompt);
+void write(std::string& out, const LibraryBlock& shared);
+
+void write(std::string& out, const PromptType& type) {
+    out += "{\"id\":";
+    append_integer(out, type.id);
+    out += ",\"name\":";
+    append_string(out, type.name);
+    out += ",\"icon\":";
+    append_string(out, type.icon);
+    out += '}';
 }
 
-Ordered optional_integer(const std::optional<std::int64_t>& value) { return value ? Ordered(*value) : Ordered(nullptr); }
-
-Ordered ordered_value(const PromptType& type) {
-    Ordered object = Ordered::object();
-    object["id"] = type.id;
-    object["name"] = type.name;
-    object["icon"] = type.icon;
-    return object;
+void write(std::string& out, const Bank& bank) {
+    out += "{\"id\":";
+    append_integer(out, bank.id);
+    out += ",\"name\":";
+    append_string(out, bank.name);
+    out += ",\"promptCount\":";
+    append_integer(out, bank.prompt_count);
+    out += '}';
 }
 
-Ordered ordered_value(const Bank& bank) {
-    Ordered object = Ordered::object();
-    object["id"] = bank.id;
-    object["name"] = bank.name;
-    object["promptCount"] = bank.prompt_count;
-    return object;
+void write(std::string& out, const Block& block) { composition::write_json(out, block); }
+
+void write(std::string& out, const BlockUser& user) {
+    out += "{\"promptId\":";
+    append_integer(out, user.prompt_id);
+    out += ",\"label\":";
+    append_string(out, user.label);
+    out += '}';
 }
 
-Ordered ordered_value(const Prompt& prompt) {
-    Ordered blocks = Ordered::array();
-    for (const Block& block : prompt.blocks) blocks.push_back(composition::ordered_value(block));
-    Ordered object = Ordered::object();
-    object["id"] = prompt.id;
-    object["bankId"] = prompt.bank_id;
-    object["name"] = prompt.name;
-    object["text"] = prompt.text;
-    object["blocks"] = std::move(blocks);
-    object["usedBlockIds"] = integer_list(prompt.used_block_ids);
-    object["chosenOptionIds"] = integer_list(prompt.chosen_option_ids);
-    object["composed"] = prompt.composed;
-    object["tagIds"] = integer_list(prompt.tag_ids);
-    object["promptTypeId"] = optional_integer(prompt.prompt_type_id);
-    object["flagged"] = prompt.flagged;
-    object["copyCount"] = prompt.copy_count;
-    object["createdAt"] = prompt.created_at;
-    object["updatedAt"] = prompt.updated_at;
-    return object;
-}
-
-Ordered ordered_value(const LibraryBlock& shared) {
-    Ordered object = composition::ordered_value(shared.block);
-    Ordered users = Ordered::array();
-    for (const BlockUser& user : shared.used_by) {
-        Ordered entry = Ordered::object();
-        entry["promptId"] = user.prompt_id;
-        entry["label"] = user.label;
-        users.push_back(std::move(entry));
-    }
-    object["usedBy"] = std::move(users);
-    return object;
-}
-
-Ordered ordered_value(const Preferences& preferences) {
-    Ordered collapsed = Ordered::array();
-    for (const std::string& key : preferences.collapsed_groups) collapsed.push_back(key);
-    Ordered object = Ordered::object();
-    object["bankId"] = optional_integer(preferences.bank_id);
-    object["promptTypeIds"] = integer_list(preferences.prompt_type_ids);
-    object["theme"] = to_string(preferences.theme);
-    object["interfaceScale"] = preferences.interface_scale;
-    object["viewMode"] = to_string(preferences.view_mode);
-    object["groupBy"] = preferences.group_by ? Ordered(to_string(*preferences.group_by)) : Ordered(nullptr);
-    object["orderBy"] = to_string(preferences.order_by);
-    object["showVariations"] = preferences.show_variations;
-    object["collapsedGroups"] = std::move(collapsed);
-    object["expandedPromptIds"] = integer_list(preferences.expanded_prompt_ids);
-    return object;
-}
+void write(std::string& out, const std::string& text) { append_string(out, text); }
 
 template <class Record>
-Ordered ordered_list(const std::vector<Record>& records) {
-    Ordered list = Ordered::array();
-    for (const Record& record : records) list.push_back(ordered_value(record));
-    return list;
+void write_list(std::string& out, const std::vector<Record>& records) {
+    out += '[';
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (index > 0) out += ',';
+        write(out, records[index]);
+    }
+    out += ']';
 }
 
-Ordered ordered_value(const Snapshot& snapshot) {
-    Ordered object = Ordered::object();
-    object["promptTypes"] = ordered_list(snapshot.prompt_types);
-    object["banks"] = ordered_list(snapshot.banks);
-    object["tags"] = ordered_list(snapshot.tags);
-    object["prompts"] = ordered_list(snapshot.prompts);
-    object["sharedBlocks"] = ordered_list(snapshot.shared_blocks);
-    object["preferences"] = ordered_value(snapshot.preferences);
-    return object;
+void write(std::string& out, const Prompt& prompt) {
+    out += "{\"id\":";
+    append_integer(out, prompt.id);
+    out += ",\"bankId\":";
+    append_integer(out, prompt.bank_id);
+    out += ",\"name\":";
+    append_string(out, prompt.name);
+    out += ",\"text\":";
+    append_string(out, prompt.text);
+    out += ",\"blocks\":";
+    write_list(out, prompt.blocks);
+    out += ",\"usedBlockIds\":";
+    append_integer_list(out, prompt.used_block_ids);
+    out += ",\"chosenOptionIds\":";
+    append_integer_list(out, prompt.chosen_option_ids);
+    out += ",\"composed\":";
+    append_string(out, prompt.composed);
+    out += ",\"tagIds\":";
+    append_integer_list(out, prompt.tag_ids);
+    out += ",\"promptTypeId\":";
+    append_optional_integer(out, prompt.prompt_type_id);
+    out += ",\"flagged\":";
+    append_bool(out, prompt.flagged);
+    out += ",\"copyCount\":";
+    append_integer(out, prompt.copy_count);
+    out += ",\"createdAt\":";
+    append_string(out, prompt.created_at);
+    out += ",\"updatedAt\":";
+    append_string(out, prompt.updated_at);
+    out += '}';
 }
 
-// Stored texts may hold bytes that are not UTF-8 (another program can write the file); they are
-// written as U+FFFD rather than making the whole answer fail.
-std::string dump(const Ordered& value) { return value.dump(-1, ' ', false, Ordered::error_handler_t::replace); }
+// The block's own object with one more key at its end.
+void write(std::string& out, const LibraryBlock& shared) {
+    composition::write_json(out, shared.block);
+    out.pop_back();  // the block's closing brace
+    out += ",\"usedBy\":";
+    write_list(out, shared.used_by);
+    out += '}';
+}
+
+void write_name(std::string& out, std::string_view name) {
+    out += '"';
+    out += name;  // enumeration names need no escape
+    out += '"';
+}
+
+void write(std::string& out, const Preferences& preferences) {
+    out += "{\"bankId\":";
+    append_optional_integer(out, preferences.bank_id);
+    out += ",\"promptTypeIds\":";
+    append_integer_list(out, preferences.prompt_type_ids);
+    out += ",\"theme\":";
+    write_name(out, to_string(preferences.theme));
+    out += ",\"interfaceScale\":";
+    append_integer(out, preferences.interface_scale);
+    out += ",\"viewMode\":";
+    write_name(out, to_string(preferences.view_mode));
+    out += ",\"groupBy\":";
+    if (preferences.group_by) write_name(out, to_string(*preferences.group_by));
+    else out += "null";
+    out += ",\"orderBy\":";
+    write_name(out, to_string(preferences.order_by));
+    out += ",\"showVariations\":";
+    append_bool(out, preferences.show_variations);
+    out += ",\"collapsedGroups\":";
+    write_list(out, preferences.collapsed_groups);
+    out += ",\"expandedPromptIds\":";
+    append_integer_list(out, preferences.expanded_prompt_ids);
+    out += '}';
+}
+
+void write(std::string& out, const Snapshot& snapshot) {
+    out += "{\"promptTypes\":";
+    write_list(out, snapshot.prompt_types);
+    out += ",\"banks\":";
+    write_list(out, snapshot.banks);
+    out += ",\"tags\":";
+    write_list(out, snapshot.tags);
+    out += ",\"prompts\":";
+    write_list(out, snapshot.prompts);
+    out += ",\"sharedBlocks\":";
+    write_list(out, snapshot.shared_blocks);
+    out += ",\"preferences\":";
+    write(out, snapshot.preferences);
+    out += '}';
+}
+
+// A first guess at the size of the text, so that the output grows a few times rather than
+// dozens: the texts of the prompts dominate it.
+std::size_t estimated_size(const Snapshot& snapshot) {
+    std::size_t size = 1024;
+    for (const Prompt& prompt : snapshot.prompts)
+        size += 320 + prompt.name.size() + prompt.text.size() + prompt.composed.size() + 96 * prompt.blocks.size();
+    return size;
+}
 
 }  // namespace
 
@@ -155,13 +207,22 @@ jr::ReadResult<GroupField> read_group_field(const jr::Value& value) {
     return read_name<GroupField>(group_field_names, value);
 }
 
-std::string write_snapshot(const Snapshot& snapshot) { return dump(ordered_value(snapshot)); }
+std::string write_snapshot(const Snapshot& snapshot) {
+    std::string out;
+    out.reserve(estimated_size(snapshot));
+    write(out, snapshot);
+    return out;
+}
 
 std::string write_changed(const Changed& changed) {
-    Ordered object = Ordered::object();
-    object["library"] = ordered_value(changed.library);
-    object["promptId"] = optional_integer(changed.prompt_id);
-    return dump(object);
+    std::string out;
+    out.reserve(estimated_size(changed.library) + 32);
+    out += "{\"library\":";
+    write(out, changed.library);
+    out += ",\"promptId\":";
+    append_optional_integer(out, changed.prompt_id);
+    out += '}';
+    return out;
 }
 
 nlohmann::json library_block_value(const LibraryBlock& shared) {
