@@ -78,7 +78,7 @@ TEST(Compose, SameKey) {
 TEST(Compose, Markers) {
     const struct {
         std::string_view name;
-        std::string_view text;
+        std::string text;
         std::vector<Marker> expected;
     } cases[] = {
         {"plain marker", "{{tone}}", {{"tone", 0, 8}}},
