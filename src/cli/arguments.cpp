@@ -1,0 +1,129 @@
+// The argument parser and the operand functions of the command-line mode.
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <unicode/ustring.h>
+
+#include "cli/cli.h"
+
+namespace vellum_quills::cli {
+
+namespace {
+
+constexpr std::string_view value_options[] = {"--bank", "--type", "--search", "--library"};
+
+bool takes_value(std::string_view argument) {
+    for (std::string_view option : value_options)
+        if (argument == option) return true;
+    return false;
+}
+
+std::string missing(std::string_view name) { return fmt::format("Missing {}.\n{}", name, USAGE); }
+
+}  // namespace
+
+Outcome<Args> parse_arguments(std::span<const std::string> arguments) {
+    Args args;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--yes") {
+            args.yes = true;
+        } else if (argument == "--flagged") {
+            args.flagged = true;
+        } else if (takes_value(argument)) {
+            // The value is taken whatever it looks like, so a search text may start with "--".
+            if (index + 1 == arguments.size()) return std::unexpected(fmt::format("{} needs a value.", argument));
+            args.options.insert_or_assign(argument, arguments[++index]);
+        } else if (argument.starts_with("--")) {
+            return std::unexpected(fmt::format("Unknown option {}.\n{}", argument, USAGE));
+        } else {
+            args.positionals.push_back(argument);
+        }
+    }
+    return args;
+}
+
+Outcome<std::string> operand(std::span<const std::string> operands, std::size_t index, std::string_view name) {
+    if (index >= operands.size()) return std::unexpected(missing(name));
+    return operands[index];
+}
+
+std::optional<std::int64_t> parse_integer(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    // from_chars takes a minus sign but no plus sign; the digits alone were checked above.
+    std::string_view signed_digits = text.front() == '+' ? digits : text;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), value);
+    if (error != std::errc{} || end != signed_digits.data() + signed_digits.size()) return std::nullopt;
+    return value;
+}
+
+Outcome<std::int64_t> number(std::optional<std::string_view> operand, std::string_view name) {
+    if (!operand) return std::unexpected(missing(name));
+    if (auto value = parse_integer(*operand)) return *value;
+    return std::unexpected(fmt::format("{} is not {}.", debug_quoted(*operand), name));
+}
+
+Outcome<std::string> value_or_stdin(std::optional<std::string_view> operand, int input) {
+    if (!operand) return std::unexpected(missing("a JSON object"));
+    if (*operand != "-") return std::string(*operand);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(input, buffer, sizeof buffer);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(fmt::format("Could not read stdin: {}", std::strerror(errno)));
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    if (!valid_utf8(text)) return std::unexpected(std::string("Could not read stdin: stream did not contain valid UTF-8"));
+    return text;
+}
+
+std::string debug_quoted(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        auto byte = static_cast<unsigned char>(text[index]);
+        switch (byte) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\0': out += "\\0"; continue;
+            default: break;
+        }
+        if (byte < 0x20 || byte == 0x7f) {
+            out += fmt::format("\\u{{{:x}}}", byte);
+        } else if (byte == 0xc2 && index + 1 < text.size() && static_cast<unsigned char>(text[index + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[index + 1]) <= 0x9f) {
+            // C1 control characters (U+0080 to U+009F) are invisible too.
+            out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[++index]));
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out + "\"";
+}
+
+bool valid_utf8(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    // Pre-flighting counts the UTF-16 units and stops at the first ill-formed sequence.
+    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+    return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
+}
+
+}  // namespace vellum_quills::cli

@@ -1,0 +1,125 @@
+#pragma once
+
+// The command-line mode: `vellum-quills cli --library PATH <command> ...` runs one command over a
+// library file and prints one line of JSON, or "error: " and a message with exit status 1.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "library/change.h"
+#include "library/library.h"
+#include "library/records.h"
+
+namespace vellum_quills::cli {
+
+// Every failure of this mode is one message for the user.
+template <class T>
+using Outcome = std::expected<T, std::string>;
+
+// 13 lines, no line feed at the end; appended to the messages that point the user at the syntax.
+inline constexpr std::string_view USAGE =
+    "usage: <app> cli --library PATH <command> [options]\n"
+    "\n"
+    "  overview                                  banks, prompt types and tags\n"
+    "  list [--bank B] [--type T] [--search S] [--flagged]\n"
+    "                                            prompts without their full text\n"
+    "  get ID                                    one prompt in full\n"
+    "  save JSON|-                               create a prompt, or update the prompt with \"id\"\n"
+    "  delete-prompt ID --yes\n"
+    "  bank-create NAME | bank-rename ID NAME | bank-delete ID --yes\n"
+    "  tag-rename ID NAME | tag-delete ID --yes\n"
+    "  type-create NAME ICON | type-update ID NAME ICON\n"
+    "\n"
+    "B and T are an id or a name. Deleting needs --yes. `-` reads the value from stdin.";
+
+// The parsed command line.
+struct Args {
+    std::vector<std::string> positionals;         // the command, then its operands
+    std::map<std::string, std::string> options;   // "--bank", "--type", "--search", "--library"
+    bool yes = false;
+    bool flagged = false;
+};
+
+// Parses the arguments that follow "cli". Nothing is opened or read here.
+[[nodiscard]] Outcome<Args> parse_arguments(std::span<const std::string> arguments);
+
+// Operand functions; `operands` are the positionals after the command.
+[[nodiscard]] Outcome<std::string> operand(std::span<const std::string> operands, std::size_t index,
+                                           std::string_view name);
+[[nodiscard]] Outcome<std::int64_t> number(std::optional<std::string_view> operand, std::string_view name);
+// "-" reads the file descriptor `input` to its end; anything else is the value itself.
+[[nodiscard]] Outcome<std::string> value_or_stdin(std::optional<std::string_view> operand, int input);
+
+// A decimal 64-bit integer: one optional sign, then ASCII digits only.
+[[nodiscard]] std::optional<std::int64_t> parse_integer(std::string_view text);
+// The text in double quotes with quotes, backslashes and control characters escaped.
+[[nodiscard]] std::string debug_quoted(std::string_view text);
+// Whether the bytes are well-formed UTF-8.
+[[nodiscard]] bool valid_utf8(std::string_view text);
+
+// Library access: every prompt of every bank and type, whatever the desktop's stored filters say.
+[[nodiscard]] Outcome<library::Snapshot> snapshot(library::Library& library);
+// Applies a change without moving the desktop's stored selection; answers the saved prompt's id.
+[[nodiscard]] Outcome<std::optional<std::int64_t>> change(library::Library& library, library::Change change);
+
+// Id-to-name lookups over one snapshot; the names are borrowed from it.
+struct Names {
+    std::unordered_map<std::int64_t, std::string_view> banks;
+    std::unordered_map<std::int64_t, std::string_view> prompt_types;
+    std::unordered_map<std::int64_t, std::string_view> tags;
+
+    [[nodiscard]] static Names of(const library::Snapshot& snapshot);
+    // The names of the known ids, sorted by their lower-cased forms (stable).
+    [[nodiscard]] std::vector<std::string> tag_names(std::span<const std::int64_t> tag_ids) const;
+};
+
+// An id wins over a name; names match without regard to case. `kind` names the records in the message.
+[[nodiscard]] Outcome<std::int64_t> find_by_id_or_name(std::span<const library::Bank> banks, std::string_view value,
+                                                       std::string_view kind);
+[[nodiscard]] Outcome<std::int64_t> find_by_id_or_name(std::span<const library::PromptType> prompt_types,
+                                                       std::string_view value, std::string_view kind);
+
+// The trimmed name, else the first non-blank line of the text, else "Untitled prompt".
+[[nodiscard]] std::string prompt_label(const library::Prompt& prompt);
+
+// Views: JSON values whose objects print their keys in byte order.
+[[nodiscard]] nlohmann::json overview(const library::Snapshot& snapshot);
+[[nodiscard]] Outcome<nlohmann::json> list(const library::Snapshot& snapshot, const Args& args);
+[[nodiscard]] Outcome<nlohmann::json> prompt_detail(const library::Snapshot& snapshot, std::int64_t id);
+
+// The request of `save`; every member may be absent.
+struct SaveArgs {
+    std::optional<std::int64_t> id;
+    std::optional<std::string> bank;
+    std::optional<std::string> name;
+    std::optional<std::string> text;
+    std::optional<bool> flagged;
+    std::optional<std::string> type;
+    std::optional<std::vector<std::string>> tags;
+    std::optional<std::vector<library::Block>> blocks;
+};
+
+// Reads the request strictly; a failure names the fault and its position in the text.
+[[nodiscard]] std::expected<SaveArgs, std::string> read_save_args(std::string_view text);
+
+// Creates or updates one prompt from the caller's JSON; answers the saved prompt's id.
+[[nodiscard]] Outcome<std::int64_t> save(library::Library& library, std::string_view text);
+
+// Runs one command: the printed JSON line without its line feed, or the failure message.
+// `input` is the descriptor that "-" reads.
+[[nodiscard]] Outcome<std::string> run(std::span<const std::string> arguments, int input);
+
+// Runs `run` with standard input, writes the answer and ends the process with status 0 or 1.
+[[noreturn]] void main(std::span<const std::string> arguments);
+
+}  // namespace vellum_quills::cli

@@ -1,0 +1,253 @@
+// The command table of the command-line mode and the one run of a command.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "cli/cli.h"
+#include "library/snapshot.h"
+#include "library/sqlite.h"
+
+namespace vellum_quills::cli {
+
+namespace {
+
+namespace changes = library::changes;
+using nlohmann::json;
+
+struct Context {
+    library::Library& library;
+    const Args& args;
+    std::span<const std::string> operands;
+    int input;
+
+    std::optional<std::string_view> first() const {
+        if (operands.empty()) return std::nullopt;
+        return operands.front();
+    }
+};
+
+// Applies the change, then shows the library as it now stands.
+Outcome<json> change_then_overview(library::Library& library, library::Change change_to_apply) {
+    auto changed = change(library, std::move(change_to_apply));
+    if (!changed) return std::unexpected(std::move(changed).error());
+    auto fresh = snapshot(library);
+    if (!fresh) return std::unexpected(std::move(fresh).error());
+    return overview(*fresh);
+}
+
+Outcome<json> run_overview(Context& context) {
+    auto read = snapshot(context.library);
+    if (!read) return std::unexpected(std::move(read).error());
+    return overview(*read);
+}
+
+Outcome<json> run_list(Context& context) {
+    auto read = snapshot(context.library);
+    if (!read) return std::unexpected(std::move(read).error());
+    return list(*read, context.args);
+}
+
+Outcome<json> run_get(Context& context) {
+    auto id = number(context.first(), "a prompt id");
+    if (!id) return std::unexpected(std::move(id).error());
+    auto read = snapshot(context.library);
+    if (!read) return std::unexpected(std::move(read).error());
+    return prompt_detail(*read, *id);
+}
+
+Outcome<json> run_save(Context& context) {
+    auto text = value_or_stdin(context.first(), context.input);
+    if (!text) return std::unexpected(std::move(text).error());
+    auto id = save(context.library, *text);
+    if (!id) return std::unexpected(std::move(id).error());
+    auto read = snapshot(context.library);
+    if (!read) return std::unexpected(std::move(read).error());
+    return prompt_detail(*read, *id);
+}
+
+Outcome<json> run_delete_prompt(Context& context) {
+    auto id = number(context.first(), "a prompt id");
+    if (!id) return std::unexpected(std::move(id).error());
+    auto changed = change(context.library, changes::DeletePrompts{{*id}});
+    if (!changed) return std::unexpected(std::move(changed).error());
+    return json::object({{"deleted", *id}});
+}
+
+Outcome<json> run_bank_create(Context& context) {
+    auto name = operand(context.operands, 0, "a bank name");
+    if (!name) return std::unexpected(std::move(name).error());
+    return change_then_overview(context.library, changes::CreateBank{std::move(*name)});
+}
+
+Outcome<json> run_bank_rename(Context& context) {
+    auto id = number(context.first(), "a bank id");
+    if (!id) return std::unexpected(std::move(id).error());
+    auto name = operand(context.operands, 1, "a bank name");
+    if (!name) return std::unexpected(std::move(name).error());
+    return change_then_overview(context.library, changes::RenameBank{*id, std::move(*name)});
+}
+
+Outcome<json> run_bank_delete(Context& context) {
+    auto id = number(context.first(), "a bank id");
+    if (!id) return std::unexpected(std::move(id).error());
+    return change_then_overview(context.library, changes::DeleteBank{*id});
+}
+
+Outcome<json> run_tag_rename(Context& context) {
+    auto id = number(context.first(), "a tag id");
+    if (!id) return std::unexpected(std::move(id).error());
+    auto name = operand(context.operands, 1, "a tag name");
+    if (!name) return std::unexpected(std::move(name).error());
+    return change_then_overview(context.library, changes::RenameTag{*id, std::move(*name)});
+}
+
+Outcome<json> run_tag_delete(Context& context) {
+    auto id = number(context.first(), "a tag id");
+    if (!id) return std::unexpected(std::move(id).error());
+    return change_then_overview(context.library, changes::DeleteTag{*id});
+}
+
+Outcome<json> run_type_create(Context& context) {
+    auto name = operand(context.operands, 0, "a type name");
+    if (!name) return std::unexpected(std::move(name).error());
+    auto icon = operand(context.operands, 1, "an icon name");
+    if (!icon) return std::unexpected(std::move(icon).error());
+    return change_then_overview(context.library, changes::CreatePromptType{std::move(*name), std::move(*icon)});
+}
+
+Outcome<json> run_type_update(Context& context) {
+    auto id = number(context.first(), "a type id");
+    if (!id) return std::unexpected(std::move(id).error());
+    auto name = operand(context.operands, 1, "a type name");
+    if (!name) return std::unexpected(std::move(name).error());
+    auto icon = operand(context.operands, 2, "an icon name");
+    if (!icon) return std::unexpected(std::move(icon).error());
+    return change_then_overview(context.library,
+                                changes::UpdatePromptType{*id, std::move(*name), std::move(*icon)});
+}
+
+struct Command {
+    std::string_view name;
+    // Deleting commands name what they would destroy; they refuse to run without --yes.
+    std::string_view confirmation;
+    Outcome<json> (*run)(Context&);
+};
+
+constexpr Command commands[] = {
+    {"overview", {}, run_overview},
+    {"list", {}, run_list},
+    {"get", {}, run_get},
+    {"save", {}, run_save},
+    {"delete-prompt", "delete a prompt", run_delete_prompt},
+    {"bank-create", {}, run_bank_create},
+    {"bank-rename", {}, run_bank_rename},
+    {"bank-delete", "delete a bank and all of its prompts", run_bank_delete},
+    {"tag-rename", {}, run_tag_rename},
+    {"tag-delete", "remove a tag from every prompt", run_tag_delete},
+    {"type-create", {}, run_type_create},
+    {"type-update", {}, run_type_update},
+};
+
+const Command* find_command(std::string_view name) {
+    for (const Command& command : commands)
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+std::string dump(const json& value) {
+    // Replacing ill-formed UTF-8 keeps the writer from throwing on a damaged stored text.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool write_all(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t written = ::write(descriptor, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+Outcome<library::Snapshot> snapshot(library::Library& library) {
+    library::Connection& connection = library.connection();
+    auto read = [&]() -> library::Result<library::Snapshot> {
+        VQ_TRY_ASSIGN(library::Transaction transaction, library::begin(connection, library::TransactionKind::deferred));
+        VQ_TRY_ASSIGN(library::Snapshot whole, library::snapshot(connection, false));
+        VQ_TRY(library::commit(transaction));
+        return whole;
+    }();
+    if (!read) {
+        library::roll_back_if_open(connection);
+        return std::unexpected(read.error().to_string());
+    }
+    return std::move(*read);
+}
+
+Outcome<std::optional<std::int64_t>> change(library::Library& library, library::Change change_to_apply) {
+    auto changed = library.apply(std::move(change_to_apply), false);
+    if (!changed) return std::unexpected(changed.error().to_string());
+    return changed->prompt_id;
+}
+
+Outcome<std::string> run(std::span<const std::string> arguments, int input) {
+    auto args = parse_arguments(arguments);
+    if (!args) return std::unexpected(std::move(args).error());
+
+    auto library_option = args->options.find("--library");
+    if (library_option == args->options.end())
+        return std::unexpected(fmt::format("--library PATH is required.\n{}", USAGE));
+    const std::string& path = library_option->second;
+    std::error_code error;
+    // The mode never creates a library: a mistyped path must not leave an empty one behind.
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
+        return std::unexpected(fmt::format("There is no library at {}.", path));
+
+    json value;
+    {
+        auto library = library::Library::open(path);
+        if (!library) return std::unexpected(library.error().to_string());
+
+        if (args->positionals.empty()) return std::unexpected(std::string(USAGE));
+        const std::string& name = args->positionals.front();
+        const Command* command = find_command(name);
+        if (!command) return std::unexpected(fmt::format("Unknown command {}.\n{}", name, USAGE));
+        if (!command->confirmation.empty() && !args->yes)
+            return std::unexpected(fmt::format(
+                "Refusing to {} without --yes. Ask the owner first, then repeat with --yes.", command->confirmation));
+
+        Context context{*library, *args, std::span(args->positionals).subspan(1), input};
+        auto answer = command->run(context);
+        if (!answer) return std::unexpected(std::move(answer).error());
+        value = std::move(*answer);
+    }  // the connection closes before anything is printed
+    return dump(value);
+}
+
+void main(std::span<const std::string> arguments) {
+    auto answer = run(arguments, STDIN_FILENO);
+    if (!answer) {
+        (void)write_all(STDERR_FILENO, fmt::format("error: {}\n", answer.error()));
+        std::exit(1);
+    }
+    answer->push_back('\n');
+    if (!write_all(STDOUT_FILENO, *answer)) {
+        // The command may have changed the library already; the caller must still learn that
+        // its answer was lost.
+        (void)write_all(STDERR_FILENO, fmt::format("error: Could not write the answer: {}\n", std::strerror(errno)));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+}  // namespace vellum_quills::cli
