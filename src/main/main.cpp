@@ -1,6 +1,39 @@
-#include <cstdio>
+// The process entry: "cli" as the first argument selects the command-line mode; anything else
+// would start the desktop panel.
 
-int main() {
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli.h"
+
+namespace {
+
+// The argument in quotes, each ill-formed byte shown as U+FFFD, so the user can tell which one it is.
+std::string shown(const std::string& argument) {
+    return nlohmann::json(argument).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!arguments.empty() && arguments.front() == "cli") {
+        arguments.erase(arguments.begin());
+        // Every answer is JSON text, and names and paths travel into the library as text: refuse
+        // bytes that are not UTF-8 before anything is opened.
+        for (const std::string& argument : arguments) {
+            if (!vellum_quills::cli::valid_utf8(argument)) {
+                std::fputs(fmt::format("error: The argument {} is not valid UTF-8 text.\n", shown(argument)).c_str(),
+                           stderr);
+                return 1;
+            }
+        }
+        vellum_quills::cli::main(arguments);
+    }
     std::fputs("The desktop panel is not in this build.\n", stderr);
     return 1;
 }
