@@ -149,4 +149,35 @@ std::size_t scalar_count(std::string_view text) {
     return count;
 }
 
+bool is_valid_utf8(std::string_view text) {
+    std::size_t index = 0;
+    while (index < text.size()) {
+        if (static_cast<unsigned char>(text[index]) < 0x80) {
+            ++index;
+        } else if (next_character(text, index) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+    if (is_valid_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const std::size_t start = index;
+        if (static_cast<unsigned char>(text[index]) < 0x80) {
+            ++index;
+            out.push_back(text[start]);
+        } else if (next_character(text, index) < 0) {
+            out.append("\uFFFD");
+        } else {
+            out.append(text.substr(start, index - start));
+        }
+    }
+    return out;
+}
+
 }  // namespace vellum_quills::composition

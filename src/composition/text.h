@@ -32,4 +32,9 @@ void append_lower(std::string& out, std::string_view text);
 // The number of Unicode scalar values (not bytes, not UTF-16 units).
 [[nodiscard]] std::size_t scalar_count(std::string_view text);
 
+// Well-formed UTF-8: no stray or missing continuation bytes, overlong forms or surrogates.
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+// `text` with each ill-formed sequence replaced by U+FFFD, for showing bytes of unknown encoding.
+[[nodiscard]] std::string to_valid_utf8(std::string_view text);
+
 }  // namespace vellum_quills::composition

@@ -112,5 +112,21 @@ TEST(Text, ScalarCountCountsCharactersNotBytesOrUnits) {
     }
 }
 
+TEST(Text, InvalidUtf8IsFoundAndReplaced) {
+    const TextCase cases[] = {
+        {"valid", "a\u00E9\u65E5\U0001F600", "a\u00E9\u65E5\U0001F600"},
+        {"stray continuation byte", "a\x80" "b", "a\uFFFD" "b"},
+        {"truncated sequence at the end", "a\xE6\x97", "a\uFFFD"},
+        {"overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(is_valid_utf8(row.input), row.input == row.expected);
+        EXPECT_EQ(to_valid_utf8(row.input), row.expected);
+    }
+}
+
 }  // namespace
 }  // namespace vellum_quills::composition

@@ -1,0 +1,249 @@
+#include "agent_skill/agent_skill.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vellum_quills::agent_skill {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path executable = "/opt/vellum/vellum-quills";
+const fs::path library = "/home/ada/Library Files/library.sqlite3";
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void write_bytes(const fs::path& file, std::string_view content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+// A fresh home folder per test, removed afterwards.
+class AgentSkill : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vq-home-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    fs::path skill_file(std::string_view folder, bool testing = false) const {
+        return home / folder / skill_name(testing) / "SKILL.md";
+    }
+
+    fs::path home;
+};
+
+TEST_F(AgentSkill, TargetsAreTheExistingSkillsFoldersOnce) {
+    const struct {
+        std::string_view name;
+        std::function<void(const fs::path&)> arrange;
+        std::vector<std::string_view> expected;  // skills folders whose file is a target
+    } cases[] = {
+        {"none", [](const fs::path&) {}, {}},
+        {"all four, in table order",
+         [](const fs::path& root) {
+             for (auto folder : {".omp/agent/skills", ".codex/skills", ".claude/skills", ".agents/skills"})
+                 fs::create_directories(root / folder);
+         },
+         {".agents/skills", ".claude/skills", ".codex/skills", ".omp/agent/skills"}},
+        {"a link to a folder already listed counts once",
+         [](const fs::path& root) {
+             fs::create_directories(root / ".agents/skills");
+             fs::create_directories(root / ".claude");
+             fs::create_directory_symlink(root / ".agents/skills", root / ".claude/skills");
+         },
+         {".agents/skills"}},
+        {"a link to a folder elsewhere keeps its own path",
+         [](const fs::path& root) {
+             fs::create_directories(root / "elsewhere");
+             fs::create_directories(root / ".codex");
+             fs::create_directory_symlink(root / "elsewhere", root / ".codex/skills");
+         },
+         {".codex/skills"}},
+        {"a regular file and a dangling link are skipped",
+         [](const fs::path& root) {
+             write_bytes(root / ".claude/skills", "not a folder");
+             fs::create_directories(root / ".agents");
+             fs::create_directory_symlink(root / "missing", root / ".agents/skills");
+             fs::create_directories(root / ".omp/agent/skills");
+         },
+         {".omp/agent/skills"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(home);
+        fs::create_directory(home);
+        row.arrange(home);
+        for (bool testing : {false, true}) {
+            std::vector<fs::path> expected;
+            for (auto folder : row.expected) expected.push_back(skill_file(folder, testing));
+            EXPECT_EQ(targets(home, testing), expected);
+        }
+    }
+}
+
+TEST_F(AgentSkill, RenderFillsTheTemplateForThisExecutableAndLibrary) {
+    const std::string expected = read_bytes(fs::path(VQ_TEST_DATA) / "agent_skill/rendered_skill.md");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(render(executable, library, false), expected);
+}
+
+TEST_F(AgentSkill, TemplateHasItsShape) {
+    const auto lines = lines_of(SKILL_TEMPLATE);
+    ASSERT_EQ(lines.size(), 109u);
+    EXPECT_EQ(SKILL_TEMPLATE.back(), '\n');
+    EXPECT_EQ(lines[1], "name: {{NAME}}");
+    EXPECT_EQ(lines[12], "{{COMMAND}} <command>");
+    EXPECT_EQ(lines[108], "   touching the database file.");
+    const struct {
+        std::string_view placeholder;
+        std::vector<std::size_t> line_numbers;
+    } placeholders[] = {{"{{NAME}}", {2}}, {"{{APP}}", {3, 6, 8}}, {"{{COMMAND}}", {13, 91}}, {"{{key}}", {24, 30, 82}}};
+    for (const auto& row : placeholders) {
+        SCOPED_TRACE(row.placeholder);
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(row.placeholder) != std::string::npos) found.push_back(i + 1);
+        }
+        EXPECT_EQ(found, row.line_numbers);
+    }
+}
+
+TEST_F(AgentSkill, TestingBuildNamesItsOwnSkill) {
+    const auto lines = lines_of(render(executable, library, true));
+    ASSERT_EQ(lines.size(), 109u);
+    EXPECT_EQ(lines[1], "name: vellum-quills-testing");
+    EXPECT_EQ(lines[2].rfind("description: Read and manage the user's local vellum-quills Testing prompt library", 0), 0u);
+    EXPECT_TRUE(lines[2].ends_with("saved prompts in vellum-quills."));
+    EXPECT_EQ(lines[5], "# vellum-quills Testing prompt library");
+    EXPECT_EQ(lines[7].rfind("vellum-quills Testing is a private desktop app", 0), 0u);
+}
+
+TEST_F(AgentSkill, PlaceholdersInsidePathsStayAsTheyAre) {
+    const auto lines = lines_of(render("/apps/{{APP}}/{{NAME}}/vq", "/data/{{COMMAND}}.sqlite3", false));
+    const std::string command = R"("/apps/{{APP}}/{{NAME}}/vq" cli --library "/data/{{COMMAND}}.sqlite3")";
+    EXPECT_EQ(lines[12], command + " <command>");
+    EXPECT_EQ(lines[90], "  `echo '<json>' | " + command + " save -` (use a here-document in POSIX shells).");
+}
+
+TEST_F(AgentSkill, InstallWithoutSkillsFoldersFailsAndCreatesNothing) {
+    const auto installed = install(home, executable, library, false);
+    ASSERT_FALSE(installed.has_value());
+    EXPECT_EQ(installed.error(), "No agent skill folders found. Looked for .agents/skills, .claude/skills, "
+                                 ".codex/skills, .omp/agent/skills under " + home.string() + ".");
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
+TEST_F(AgentSkill, InstallWritesIntoEveryExistingSkillsFolder) {
+    fs::create_directories(home / ".claude/skills");
+    fs::create_directories(home / ".omp/agent/skills");
+    // Files already there are replaced whatever they hold.
+    write_bytes(skill_file(".omp/agent/skills"), "\xFF\xFE not text");
+
+    const auto installed = install(home, executable, library, false);
+    ASSERT_TRUE(installed.has_value()) << installed.error();
+    EXPECT_EQ(*installed, (std::vector<fs::path>{skill_file(".claude/skills"), skill_file(".omp/agent/skills")}));
+    const std::string expected = render(executable, library, false);
+    for (const fs::path& file : *installed) EXPECT_EQ(read_bytes(file), expected) << file;
+    EXPECT_FALSE(fs::exists(home / ".agents"));
+    EXPECT_FALSE(fs::exists(home / ".codex"));
+    EXPECT_FALSE(fs::exists(home / ".claude/skills" / skill_name(true)));
+
+    // Installing again rewrites identical files too.
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(skill_file(".claude/skills"), old_time);
+    ASSERT_TRUE(install(home, executable, library, false).has_value());
+    EXPECT_GT(fs::last_write_time(skill_file(".claude/skills")), old_time);
+}
+
+TEST_F(AgentSkill, InstallStopsAtTheFirstFailingWrite) {
+    fs::create_directories(home / ".agents/skills");
+    fs::create_directories(home / ".codex/skills");
+    // A folder where the file should be cannot be written, even by root.
+    fs::create_directories(skill_file(".agents/skills"));
+
+    const auto installed = install(home, executable, library, false);
+    ASSERT_FALSE(installed.has_value());
+    EXPECT_EQ(installed.error(), "Could not write " + skill_file(".agents/skills").string() + ": Is a directory");
+    EXPECT_FALSE(fs::exists(skill_file(".codex/skills")));
+}
+
+TEST_F(AgentSkill, RefreshRewritesOnlyInstalledCopiesThatDiffer) {
+    const std::string current = render(executable, library, false);
+    fs::create_directories(home / ".codex/skills");  // no skill installed here
+    write_bytes(skill_file(".agents/skills"), render("/old/place/vellum-quills", library, false));
+    write_bytes(skill_file(".claude/skills"), current);
+    write_bytes(skill_file(".omp/agent/skills"), "stale \xC3 and not UTF-8");
+    write_bytes(skill_file(".agents/skills", true), "the testing build's copy");
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(skill_file(".claude/skills"), old_time);
+
+    std::ostringstream errors;
+    refresh(home, executable, library, false, errors);
+
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(read_bytes(skill_file(".agents/skills")), current);
+    EXPECT_EQ(fs::last_write_time(skill_file(".claude/skills")), old_time);
+    EXPECT_TRUE(fs::is_empty(home / ".codex/skills"));
+    EXPECT_EQ(read_bytes(skill_file(".omp/agent/skills")), "stale \xC3 and not UTF-8");
+    EXPECT_EQ(read_bytes(skill_file(".agents/skills", true)), "the testing build's copy");
+}
+
+TEST_F(AgentSkill, RefreshWithoutSkillsFoldersDoesNothing) {
+    std::ostringstream errors;
+    refresh(home, executable, library, true, errors);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
+TEST_F(AgentSkill, RefreshReportsAFailedRewriteAndGoesOn) {
+    // A kernel file reads as text but refuses every write, for root as well.
+    const fs::path unwritable = "/proc/version";
+    if (read_bytes(unwritable).empty()) GTEST_SKIP() << "needs a readable " << unwritable;
+    fs::create_directories(skill_file(".agents/skills").parent_path());
+    fs::create_symlink(unwritable, skill_file(".agents/skills"));
+    write_bytes(skill_file(".claude/skills"), "old text");
+
+    std::ostringstream errors;
+    refresh(home, executable, library, false, errors);
+
+    const std::string prefix = "Agent skill refresh: Could not write " + skill_file(".agents/skills").string() + ": ";
+    const auto reported = lines_of(errors.str());
+    ASSERT_EQ(reported.size(), 1u) << errors.str();
+    EXPECT_EQ(reported[0].rfind(prefix, 0), 0u) << reported[0];
+    EXPECT_GT(reported[0].size(), prefix.size());
+    EXPECT_EQ(errors.str().back(), '\n');
+    EXPECT_EQ(read_bytes(skill_file(".claude/skills")), render(executable, library, false));
+}
+
+}  // namespace
+}  // namespace vellum_quills::agent_skill
