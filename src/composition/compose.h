@@ -44,7 +44,8 @@ struct Marker {
 // The template with every marker replaced by its block's text. Own blocks hide shared blocks of the
 // same key; a marker without a block inserts nothing. Lines that only held a marker that inserted
 // nothing are removed. Time is linear in the template's length plus, per marker, one pass over the
-// blocks; nothing is allocated beyond the result unless a line has to be removed.
+// blocks; besides the result it allocates only one reused buffer for block texts, and more only when
+// a line has to be removed or a long list of chosen ids comes unsorted.
 [[nodiscard]] std::string compose(std::string_view template_text, std::span<const Block> own_blocks,
                                   std::span<const Block> shared_blocks, std::span<const std::int64_t> chosen);
 
