@@ -334,7 +334,8 @@ struct LabelledUser {
     std::string lowered;
 };
 
-// Orders users by lower-cased label (UTF-8 bytes), ties in ascending prompt id.
+// Orders users by lower-cased label (UTF-8 bytes), ties in ascending prompt id: the order a stable
+// sort gives rows read in id order, without depending on the order SQLite returns them in.
 void sort_users(std::vector<LabelledUser>& users) {
     std::sort(users.begin(), users.end(), [](const LabelledUser& left, const LabelledUser& right) {
         if (const int order = left.lowered.compare(right.lowered); order != 0) return order < 0;
@@ -345,9 +346,12 @@ void sort_users(std::vector<LabelledUser>& users) {
 }  // namespace
 
 Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_view key) {
+    // The prompts without an own block of the key, by SQLite's folding. Written as NOT IN over one
+    // list rather than a correlated NOT EXISTS: blocks has no index on prompt_id alone, so the
+    // correlated form scans every block once per prompt.
     VQ_TRY_ASSIGN(Statement statement,
-                  prepare(connection, "SELECT p.id,p.name,p.text FROM prompts p WHERE NOT EXISTS (SELECT 1 FROM blocks b "
-                                      "WHERE b.prompt_id=p.id AND lower(trim(b.key))=lower(trim(?1)))"));
+                  prepare(connection, "SELECT p.id,p.name,p.text FROM prompts p WHERE p.id NOT IN (SELECT b.prompt_id "
+                                      "FROM blocks b WHERE b.prompt_id IS NOT NULL AND lower(trim(b.key))=lower(trim(?1)))"));
     VQ_TRY(statement.bind(1, key));
     std::vector<LabelledUser> users;
     for (;;) {
@@ -362,7 +366,6 @@ Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_
         user.label = prompt_label(statement.text(1), statement.text(2));
         user.lowered = composition::to_lower(user.label);
     }
-    // The scan returns rows by ascending id, which the tie order keeps.
     sort_users(users);
     std::vector<BlockUser> result;
     result.reserve(users.size());

@@ -1,0 +1,22 @@
+#pragma once
+
+// Generated libraries for the benchmarks. Each prompt has two own blocks of three options, uses most
+// of the 20 shared blocks, carries two of the 20 tags, mostly has one of five prompt types and has a
+// few choices; every tenth prompt lives in a second bank.
+
+#include <cstddef>
+#include <filesystem>
+
+#include "library/error.h"
+
+namespace vellum_quills::bench {
+
+// A library file of `prompt_count` prompts, generated on first use and kept in a temporary folder
+// for later runs. Open it only to read: every benchmark of that size shares it.
+[[nodiscard]] library::Result<std::filesystem::path> generated_library(std::size_t prompt_count);
+
+// A private copy of the generated library of that size, for benchmarks that write. Each call
+// replaces the previous copy of that size.
+[[nodiscard]] library::Result<std::filesystem::path> writable_library(std::size_t prompt_count);
+
+}  // namespace vellum_quills::bench

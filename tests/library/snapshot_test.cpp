@@ -1,0 +1,507 @@
+// The snapshot reader over libraries built with plain SQL, so every order, filter and key rule is
+// seen exactly as stored rows produce it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "composition/compose.h"
+#include "library/library.h"
+#include "library/snapshot.h"
+#include "library/snapshot_text.h"
+#include "library/sqlite.h"
+
+namespace vellum_quills::library {
+namespace {
+
+using Ids = std::vector<std::int64_t>;
+
+class SnapshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vq-snapshot-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        auto opened = Library::open(folder_ / "library.sqlite3");
+        ASSERT_TRUE(opened) << opened.error().debug_string();
+        library_.emplace(std::move(*opened));
+    }
+
+    void TearDown() override {
+        library_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    Connection& connection() { return library_->connection(); }
+
+    void sql(std::string_view script) {
+        auto done = connection().execute(script);
+        ASSERT_TRUE(done) << done.error().debug_string() << "\n" << script;
+    }
+
+    // Reads inside a deferred transaction, as every caller does.
+    Result<Snapshot> read(bool filtered) {
+        auto transaction = begin(connection(), TransactionKind::deferred);
+        if (!transaction) return std::unexpected(transaction.error());
+        return snapshot(connection(), filtered);
+    }
+
+    Snapshot read_ok(bool filtered = true) {
+        auto result = read(filtered);
+        if (!result) {
+            ADD_FAILURE() << result.error().debug_string();
+            return {};
+        }
+        return std::move(*result);
+    }
+
+    std::filesystem::path folder_;
+    std::optional<Library> library_;
+};
+
+Ids prompt_ids(const Snapshot& snapshot) {
+    Ids ids;
+    for (const Prompt& prompt : snapshot.prompts) ids.push_back(prompt.id);
+    return ids;
+}
+
+const Prompt* find_prompt(const Snapshot& snapshot, std::int64_t id) {
+    for (const Prompt& prompt : snapshot.prompts)
+        if (prompt.id == id) return &prompt;
+    return nullptr;
+}
+
+const LibraryBlock* find_shared(const Snapshot& snapshot, std::int64_t id) {
+    for (const LibraryBlock& block : snapshot.shared_blocks)
+        if (block.block.id == id) return &block;
+    return nullptr;
+}
+
+Ids user_ids(const LibraryBlock& block) {
+    Ids ids;
+    for (const BlockUser& user : block.used_by) ids.push_back(user.prompt_id);
+    return ids;
+}
+
+TEST_F(SnapshotTest, FilteredReadKeepsTheSelectedBankAndUnfilteredReadKeepsAll) {
+    sql("INSERT INTO banks(id,name) VALUES (2,'Work');"
+        "INSERT INTO prompts(id,bank_id,text,created_at) VALUES"
+        " (1,1,'first','2025-01-01T00:00:00.000Z'), (2,2,'elsewhere','2025-01-02T00:00:00.000Z'),"
+        " (3,1,'second','2025-01-03T00:00:00.000Z');");
+    const Snapshot filtered = read_ok(true);
+    EXPECT_EQ(prompt_ids(filtered), (Ids{3, 1}));
+    const Snapshot everything = read_ok(false);
+    EXPECT_EQ(prompt_ids(everything), (Ids{3, 2, 1}));
+    EXPECT_EQ(everything.preferences.bank_id, 1);
+
+    sql("UPDATE preferences SET bank_id=NULL");
+    EXPECT_EQ(prompt_ids(read_ok(true)), (Ids{3, 2, 1}));
+    EXPECT_EQ(read_ok(true).preferences.bank_id, std::nullopt);
+}
+
+TEST_F(SnapshotTest, TypeFilterHidesOtherTypesWhileCountsAndPageStateCoverTheLibrary) {
+    sql("INSERT INTO banks(id,name) VALUES (2,'Work');"
+        "INSERT INTO prompt_types(id,name,icon,position) VALUES (4,'Early','video',5);"
+        "UPDATE prompt_types SET position=9 WHERE id=1;"
+        "INSERT INTO prompts(id,bank_id,text,prompt_type_id,created_at) VALUES"
+        " (1,1,'code',1,'2025-01-01T00:00:00.000Z'), (2,1,'video',2,'2025-01-02T00:00:00.000Z'),"
+        " (3,1,'untyped',NULL,'2025-01-03T00:00:00.000Z'), (4,1,'image',3,'2025-01-04T00:00:00.000Z'),"
+        " (5,2,'other bank',4,'2025-01-05T00:00:00.000Z');"
+        "INSERT INTO tags(id,name) VALUES (1,'t');"
+        "INSERT INTO prompt_tags VALUES (3,1),(5,1);"
+        "INSERT INTO preference_prompt_types VALUES (1),(2),(4);"
+        "INSERT INTO expanded_prompts VALUES (5),(3);"
+        "INSERT INTO collapsed_groups VALUES ('b'),('B'),('a');");
+
+    const Snapshot filtered = read_ok(true);
+    EXPECT_EQ(prompt_ids(filtered), (Ids{2, 1}));
+    // Selected types come in type position order: Video (1), Early (5), Code (9).
+    EXPECT_EQ(filtered.preferences.prompt_type_ids, (Ids{2, 4, 1}));
+    EXPECT_EQ(filtered.preferences.expanded_prompt_ids, (Ids{3, 5}));
+    EXPECT_EQ(filtered.preferences.collapsed_groups, (std::vector<std::string>{"B", "a", "b"}));
+    ASSERT_EQ(filtered.banks.size(), 2u);
+    EXPECT_EQ(filtered.banks[0].prompt_count, 4);
+    EXPECT_EQ(filtered.banks[1].prompt_count, 1);
+    ASSERT_EQ(filtered.tags.size(), 1u);
+    EXPECT_EQ(filtered.tags[0].prompt_count, 2);
+
+    const Snapshot everything = read_ok(false);
+    EXPECT_EQ(prompt_ids(everything), (Ids{5, 4, 3, 2, 1}));
+    EXPECT_EQ(everything.preferences.prompt_type_ids, (Ids{2, 4, 1}));
+    // Without a bank the type filter alone applies, across banks.
+    sql("UPDATE preferences SET bank_id=NULL");
+    EXPECT_EQ(prompt_ids(read_ok(true)), (Ids{5, 2, 1}));
+}
+
+TEST_F(SnapshotTest, PromptsFollowTheStoredOrder) {
+    // 1 and 2 share a creation time; 3 and 4 were never copied; names decide under "name", an empty
+    // or all-space name giving way to the text.
+    sql("INSERT INTO prompts(id,bank_id,name,text,created_at,last_copied_at,copy_count) VALUES"
+        " (1,1,'Banana','x','2025-01-01T00:00:00.000Z',300,2),"
+        " (2,1,'cherry','x','2025-01-01T00:00:00.000Z',100,2),"
+        " (3,1,'','apricot text','2025-01-02T00:00:00.000Z',NULL,5),"
+        " (4,1,'   ','blueberry text','2025-01-03T00:00:00.000Z',NULL,0),"
+        " (5,1,'apple','x','2024-12-31T00:00:00.000Z',200,0);");
+    const struct {
+        const char* order;
+        Ids expected;
+    } cases[] = {
+        {"date", {4, 3, 2, 1, 5}},
+        {"recent", {1, 5, 2, 4, 3}},
+        {"usage", {3, 2, 1, 4, 5}},
+        {"name", {5, 3, 1, 4, 2}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.order);
+        sql(std::string("UPDATE preferences SET order_by='") + row.order + "'");
+        EXPECT_EQ(prompt_ids(read_ok()), row.expected);
+    }
+}
+
+TEST_F(SnapshotTest, RecordsCarryTheirColumnsAndEmptyListsWhenAlone) {
+    sql("INSERT INTO prompts(id,bank_id,name,text,prompt_type_id,flagged,copy_count,created_at,updated_at) VALUES"
+        " (7,1,'Plain','Just {text} here',2,1,4,'2025-01-01T00:00:00.000Z','2025-02-01T00:00:00.000Z');");
+    const Snapshot snapshot = read_ok();
+    ASSERT_EQ(snapshot.prompts.size(), 1u);
+    const Prompt& prompt = snapshot.prompts[0];
+    EXPECT_EQ(prompt.bank_id, 1);
+    EXPECT_EQ(prompt.name, "Plain");
+    EXPECT_EQ(prompt.prompt_type_id, 2);
+    EXPECT_TRUE(prompt.flagged);
+    EXPECT_EQ(prompt.copy_count, 4);
+    EXPECT_EQ(prompt.created_at, "2025-01-01T00:00:00.000Z");
+    EXPECT_EQ(prompt.updated_at, "2025-02-01T00:00:00.000Z");
+    EXPECT_TRUE(prompt.blocks.empty());
+    EXPECT_TRUE(prompt.used_block_ids.empty());
+    EXPECT_TRUE(prompt.chosen_option_ids.empty());
+    EXPECT_TRUE(prompt.tag_ids.empty());
+    EXPECT_EQ(prompt.composed, "Just {text} here");
+
+    ASSERT_EQ(snapshot.prompt_types.size(), 3u);
+    EXPECT_EQ(snapshot.prompt_types[0].name, "Code");
+    EXPECT_EQ(snapshot.prompt_types[0].icon, "code-2");
+    EXPECT_EQ(snapshot.preferences.theme, Theme::light);
+    EXPECT_EQ(snapshot.preferences.interface_scale, 100);
+    EXPECT_EQ(snapshot.preferences.view_mode, ViewMode::use);
+    EXPECT_EQ(snapshot.preferences.group_by, std::nullopt);
+    EXPECT_EQ(snapshot.preferences.order_by, SortOrder::date);
+    EXPECT_FALSE(snapshot.preferences.show_variations);
+}
+
+TEST_F(SnapshotTest, BanksAndTagsSortWithoutAsciiCase) {
+    sql("INSERT INTO banks(id,name) VALUES (2,'beta'),(3,'Alpha');"
+        "INSERT INTO tags(id,name) VALUES (1,'beta'),(2,'Alpha'),(3,'gamma');"
+        "INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'x'),(2,2,'y');"
+        "INSERT INTO prompt_tags VALUES (1,1),(1,2),(2,1),(1,3);"
+        "UPDATE preferences SET bank_id=NULL;");
+    const Snapshot snapshot = read_ok();
+    ASSERT_EQ(snapshot.banks.size(), 3u);
+    EXPECT_EQ(snapshot.banks[0].name, "Alpha");
+    EXPECT_EQ(snapshot.banks[1].name, "beta");
+    EXPECT_EQ(snapshot.banks[2].name, "Personal");
+    EXPECT_EQ(snapshot.banks[0].prompt_count, 0);
+    EXPECT_EQ(snapshot.banks[1].prompt_count, 1);
+    ASSERT_EQ(snapshot.tags.size(), 3u);
+    EXPECT_EQ(snapshot.tags[0].name, "Alpha");
+    EXPECT_EQ(snapshot.tags[1].name, "beta");
+    EXPECT_EQ(snapshot.tags[1].prompt_count, 2);
+    EXPECT_EQ(find_prompt(snapshot, 1)->tag_ids, (Ids{2, 1, 3}));
+    EXPECT_EQ(find_prompt(snapshot, 2)->tag_ids, (Ids{1}));
+}
+
+TEST_F(SnapshotTest, OwnBlockHidesTheSharedBlockOfTheSameKey) {
+    sql("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'Be {{tone}} and {{Tone}}.'),(2,1,'Say {{Tone}} then {{ tone }}');"
+        "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,NULL,'Tone','one'),(20,1,'tone','one');"
+        "INSERT INTO block_options(id,block_id,position,text) VALUES (11,10,0,'shared'),(21,20,0,'own');"
+        "INSERT INTO block_choices VALUES (1,11),(1,21),(2,11);");
+    const Snapshot snapshot = read_ok();
+    const Prompt* own = find_prompt(snapshot, 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->used_block_ids, (Ids{20}));
+    EXPECT_EQ(own->composed, "Be own and own.");
+    ASSERT_EQ(own->blocks.size(), 1u);
+    EXPECT_FALSE(own->blocks[0].shared);
+
+    const Prompt* user = find_prompt(snapshot, 2);
+    EXPECT_EQ(user->used_block_ids, (Ids{10}));
+    EXPECT_EQ(user->composed, "Say shared then shared");
+    const LibraryBlock* shared = find_shared(snapshot, 10);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->block.shared);
+    EXPECT_EQ(user_ids(*shared), (Ids{2}));
+}
+
+TEST_F(SnapshotTest, ChoicesAndUnknownMarkers) {
+    sql("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'{{missing}} pick {{many}}!');"
+        "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,1,'many','many'),(20,1,'gone','one');"
+        "INSERT INTO block_options(id,block_id,position,text) VALUES (13,10,0,'c'),(12,10,1,'b'),(11,10,2,'a'),"
+        " (21,20,0,'stale');"
+        "INSERT INTO block_choices VALUES (1,11),(1,21),(1,13);");
+    const Snapshot snapshot = read_ok();
+    ASSERT_EQ(snapshot.prompts.size(), 1u);
+    const Prompt& prompt = snapshot.prompts[0];
+    EXPECT_EQ(prompt.chosen_option_ids, (Ids{11, 13, 21}));
+    EXPECT_EQ(prompt.used_block_ids, (Ids{10}));
+    EXPECT_EQ(prompt.composed, "pick c a!");
+    ASSERT_EQ(prompt.blocks.size(), 2u);
+    EXPECT_EQ(prompt.blocks[0].key, "gone");
+    ASSERT_EQ(prompt.blocks[1].options.size(), 3u);
+    EXPECT_EQ(prompt.blocks[1].options[0].id, 13);
+}
+
+TEST_F(SnapshotTest, SharedBlocksListUsersFromEveryBankAndOwnBlocksStayWithTheirView) {
+    sql("INSERT INTO banks(id,name) VALUES (2,'Work'),(3,'Empty');"
+        "INSERT INTO prompts(id,bank_id,name,text) VALUES (1,1,'here','{{style}}'),(2,2,'there','{{style}} {{own}}');"
+        "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,NULL,'style','fixed'),(20,2,'own','fixed');"
+        "INSERT INTO block_options(id,block_id,position,text) VALUES (11,10,0,'plain'),(21,20,0,'mine');");
+    const Snapshot filtered = read_ok();
+    EXPECT_EQ(prompt_ids(filtered), (Ids{1}));
+    ASSERT_EQ(filtered.shared_blocks.size(), 1u);
+    EXPECT_EQ(user_ids(filtered.shared_blocks[0]), (Ids{1, 2}));
+    for (const Prompt& prompt : filtered.prompts)
+        for (const Block& block : prompt.blocks) EXPECT_NE(block.id, 20);
+
+    sql("UPDATE preferences SET bank_id=3");
+    const Snapshot empty = read_ok();
+    EXPECT_TRUE(empty.prompts.empty());
+    ASSERT_EQ(empty.shared_blocks.size(), 1u);
+    EXPECT_EQ(user_ids(empty.shared_blocks[0]), (Ids{1, 2}));
+    ASSERT_EQ(empty.shared_blocks[0].block.options.size(), 1u);
+    EXPECT_EQ(empty.shared_blocks[0].block.options[0].text, "plain");
+}
+
+TEST_F(SnapshotTest, UsersAreLabelledAndSortedByLowerCasedLabel) {
+    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,NULL,'topic','many');"
+        "INSERT INTO prompts(id,bank_id,name,text) VALUES"
+        " (1,1,'beta','{{topic}}'),(2,1,'alpha','{{topic}}'),(3,1,'Alpha','{{topic}}'),"
+        " (4,1,'  Daily  ','{{topic}}'),"
+        " (5,1,'',char(10)||'   '||char(10)||'  Summarise {{topic}}  '||char(10)||'More'),"
+        " (6,1,'','{{topic}}'||char(10)||'   '||char(10)),"
+        " (7,1,'','  '||char(13)||char(10)||char(9)||'Crlf {{topic}}'||char(13)||char(10)||'x'),"
+        " (8,1,'Ärger','{{topic}}'),(9,1,'Zebra','{{topic}}'),(10,1,'unused','{{other}}');");
+    const Snapshot snapshot = read_ok();
+    ASSERT_EQ(snapshot.shared_blocks.size(), 1u);
+    std::vector<std::string> labels;
+    for (const BlockUser& user : snapshot.shared_blocks[0].used_by)
+        labels.push_back(std::to_string(user.prompt_id) + ":" + user.label);
+    // Lower-cased labels compare by UTF-8 bytes: "{" sorts after "z", and "ä" after every ASCII byte.
+    EXPECT_EQ(labels, (std::vector<std::string>{"2:alpha", "3:Alpha", "1:beta", "7:Crlf {{topic}}", "4:Daily",
+                                                "5:Summarise {{topic}}", "9:Zebra", "6:{{topic}}", "8:Ärger"}));
+    auto users = shared_users(connection(), "topic");
+    ASSERT_TRUE(users) << users.error().debug_string();
+    ASSERT_EQ(users->size(), snapshot.shared_blocks[0].used_by.size());
+    for (std::size_t index = 0; index < users->size(); ++index) {
+        EXPECT_EQ((*users)[index].prompt_id, snapshot.shared_blocks[0].used_by[index].prompt_id);
+        EXPECT_EQ((*users)[index].label, snapshot.shared_blocks[0].used_by[index].label);
+    }
+}
+
+TEST(PromptLabel, NameElseFirstNonBlankLineElseUntitled) {
+    const struct {
+        const char* name;
+        std::string_view prompt_name;
+        std::string_view text;
+        std::string_view label;
+    } cases[] = {
+        {"trimmed name", "  Daily  ", "text", "Daily"},
+        {"name of white space", " \t\u00a0", "Body", "Body"},
+        {"first non-blank line", "", "\n   \n  Summarise {{topic}}  \nMore", "Summarise {{topic}}"},
+        {"carriage return", "", "\r\n Line\r\nNext", "Line"},
+        {"only white space", "", "  \n\t\r\n \n", "Untitled prompt"},
+        {"empty", "", "", "Untitled prompt"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(prompt_label(row.prompt_name, row.text), row.label);
+    }
+}
+
+// SQL decides whether a prompt has its own block of a shared key with SQLite's lower(trim(key)),
+// which folds only ASCII letters and strips only spaces, while the used block of a marker is chosen
+// with the full Unicode rule. Both results must come out as those rules give them, and the snapshot's
+// users must match what shared_users answers for each key.
+TEST_F(SnapshotTest, SharedUsersFollowSqliteFoldingWhileUsedBlocksFollowUnicodeFolding) {
+    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES"
+        " (10,NULL,'Ärger','fixed'),(11,NULL,'tone','fixed'),(12,NULL,'MOOD','fixed'),(13,NULL,'ärger','fixed');"
+        "INSERT INTO block_options(block_id,position,text) VALUES (10,0,'shared A'),(11,0,'shared tone'),"
+        " (12,0,'shared mood'),(13,0,'shared a');"
+        "INSERT INTO prompts(id,bank_id,name,text) VALUES"
+        " (1,1,'p1','{{ärger}} {{tone}} {{mood}}'),"
+        " (2,1,'p2','{{ÄRGER}} {{Tone}} {{Mood}}'),"
+        " (3,1,'p3','{{ärger}} {{TONE}}'),"
+        " (4,1,'p4','no markers');"
+        // Prompt 1: own 'ÄRGER' (the same key as both shared ärger keys; SQLite folds it to 'Ärger'),
+        // own tab-padded 'tone' (the same key, but SQLite's trim keeps the tab), own ' mood ' (the same
+        // key both ways).
+        "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (20,1,'ÄRGER','fixed'),(21,1,char(9)||'tone','fixed'),"
+        " (22,1,' mood ','fixed'),"
+        // Prompt 3: own 'ärger', which SQLite leaves as it is.
+        " (30,3,'ärger','fixed');"
+        "INSERT INTO block_options(block_id,position,text) VALUES (20,0,'own A'),(21,0,'own tone'),(22,0,'own mood'),"
+        " (30,0,'own a');");
+    const Snapshot snapshot = read_ok();
+    EXPECT_EQ(find_prompt(snapshot, 1)->used_block_ids, (Ids{20, 21, 22}));
+    EXPECT_EQ(find_prompt(snapshot, 1)->composed, "own A own tone own mood");
+    // Without own blocks the first shared block of the key in list order wins (lower(key) then id;
+    // SQLite leaves Ä as it is, so 'Ärger' and 'ärger' order by their bytes).
+    EXPECT_EQ(find_prompt(snapshot, 2)->used_block_ids, (Ids{10, 11, 12}));
+    EXPECT_EQ(find_prompt(snapshot, 2)->composed, "shared A shared tone shared mood");
+    EXPECT_EQ(find_prompt(snapshot, 3)->used_block_ids, (Ids{30, 11}));
+
+    const struct {
+        std::int64_t block;
+        Ids users;
+    } cases[] = {
+        {10, {2, 3}},     // prompt 1's 'ÄRGER' folds to 'Ärger'; prompt 3's 'ärger' does not
+        {11, {1, 2, 3}},  // the tab keeps prompt 1's own block apart under SQLite's trim
+        {12, {2}},        // ' mood ' is 'mood' both ways
+        {13, {1, 2}},     // prompt 3's 'ärger' matches; prompt 1 is listed although its own block fills it
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.block);
+        const LibraryBlock* shared = find_shared(snapshot, row.block);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(user_ids(*shared), row.users);
+        auto users = shared_users(connection(), shared->block.key);
+        ASSERT_TRUE(users) << users.error().debug_string();
+        Ids direct;
+        for (const BlockUser& user : *users) direct.push_back(user.prompt_id);
+        EXPECT_EQ(direct, row.users);
+    }
+}
+
+// The snapshot composes with the blocks it has already matched to each marker; the result must be
+// what composition::compose gives for the same prompt.
+TEST_F(SnapshotTest, ComposedTextsMatchComposition) {
+    const char* templates[] = {
+        "A {{empty}} B",
+        "{{empty}} B",
+        "A {{empty}}",
+        "A {{empty}}, B",
+        "x {{empty}} {{none}} y",
+        "x {{empty}}{{none}} y",
+        "A\t{{empty}}",
+        "Intro\n{{list}}\nEnd",
+        "  {{list}}",
+        "Use {{list}} words {{LIST}}",
+        "Intro\n\n{{empty}}\n\nBody",
+        "Intro\n\n{{empty}}\nBody",
+        "{{empty}}\n\nBody",
+        "Intro\r\n{{empty}}\r\nBody",
+        "A\n{{empty}}\n{{none}}\nB",
+        "A\n{{empty}}\n",
+        "Title\n\n{{empty}}",
+        "{{empty}}",
+        "{{}} and {{a}b}} {{{{fixed}}}",
+        "{{ shared }} {{Shared}} {{fixed}}\n  {{fixed}}  \nend {{one}}",
+        "long line {{one}} {{one}} {{empty}} {{one}} {{none}} {{shared}} tail",
+    };
+    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'shared','many'),(2,NULL,'fixed','fixed');"
+        "INSERT INTO block_options(id,block_id,position,text) VALUES (1,1,0,'s1'),(2,1,1,'s2'),(3,2,0,'F');");
+    std::int64_t id = 1;
+    for (const char* text : templates) {
+        const std::string prompt = std::to_string(id);
+        const std::string block = std::to_string(id * 10);
+        sql("INSERT INTO prompts(id,bank_id,text) VALUES (" + prompt + ",1,'" + std::string(text) + "');"
+            "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (" + block + "," + prompt + ",'list','many'),(" +
+            block + "+1," + prompt + ",'empty','one'),(" + block + "+2," + prompt + ",'one','one');"
+            "INSERT INTO block_options(block_id,position,text) VALUES (" + block + ",0,'l1'),(" + block +
+            ",1,'l2'),(" + block + "+1,0,'never'),(" + block + "+2,0,'o1'),(" + block + "+2,1,'o2');"
+            "INSERT INTO block_choices(prompt_id,option_id) SELECT " + prompt + ",o.id FROM block_options o"
+            " WHERE o.block_id IN (" + block + "," + block + "+2) AND o.text IN ('l1','l2','o2') OR o.id IN (1,2);");
+        ++id;
+    }
+    const Snapshot snapshot = read_ok();
+    ASSERT_EQ(snapshot.prompts.size(), std::size(templates));
+    std::vector<Block> shared;
+    for (const LibraryBlock& block : snapshot.shared_blocks) shared.push_back(block.block);
+    for (const Prompt& prompt : snapshot.prompts) {
+        SCOPED_TRACE(prompt.text);
+        EXPECT_EQ(prompt.composed, composition::compose(prompt.text, prompt.blocks, shared, prompt.chosen_option_ids));
+    }
+    EXPECT_EQ(find_prompt(snapshot, 10)->composed, "Use l1 l2 words l1 l2");
+    EXPECT_EQ(find_prompt(snapshot, 20)->composed, "s1 s2 s1 s2 F\n  F  \nend o2");
+}
+
+TEST_F(SnapshotTest, LoadBlocksListsSharedBlocksFirstWithOptionsInPositionOrder) {
+    sql("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'x'),(2,1,'y');"
+        "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,2,'b','many'),(2,NULL,'Z','fixed'),(3,1,'A','one'),"
+        " (4,NULL,'a','one'),(5,1,'c','one');"
+        "INSERT INTO block_options(id,block_id,position,name,text,flagged) VALUES"
+        " (1,4,2,'late','third',1),(2,4,0,'','first',0),(3,4,1,'mid','second',0);");
+    auto blocks = load_blocks(connection());
+    ASSERT_TRUE(blocks) << blocks.error().debug_string();
+    std::vector<std::int64_t> ids;
+    for (const Block& block : *blocks) ids.push_back(*block.id);
+    EXPECT_EQ(ids, (Ids{4, 2, 3, 1, 5}));
+    EXPECT_TRUE((*blocks)[0].shared);
+    EXPECT_FALSE((*blocks)[2].shared);
+    EXPECT_EQ((*blocks)[1].mode, BlockMode::fixed);
+    EXPECT_EQ((*blocks)[3].mode, BlockMode::many);
+    const std::vector<BlockOption> expected{{2, "", "first", false}, {3, "mid", "second", false}, {1, "late", "third", true}};
+    EXPECT_EQ((*blocks)[0].options, expected);
+}
+
+TEST_F(SnapshotTest, UnknownModeTextReadsAsOne) {
+    sql("PRAGMA ignore_check_constraints=1;"
+        "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'k','Many');"
+        "PRAGMA ignore_check_constraints=0;");
+    auto blocks = load_blocks(connection());
+    ASSERT_TRUE(blocks);
+    ASSERT_EQ(blocks->size(), 1u);
+    EXPECT_EQ((*blocks)[0].mode, BlockMode::one);
+}
+
+TEST_F(SnapshotTest, InvalidStoredPreferencesAreRefusedInOrder) {
+    const struct {
+        const char* name;
+        const char* assignments;
+        const char* sentence;
+    } cases[] = {
+        {"scale", "interface_scale=85", "The stored interface scale preference is invalid."},
+        {"scale before theme", "interface_scale=85, theme='blue'", "The stored interface scale preference is invalid."},
+        {"theme case", "theme='Dark'", "The stored theme preference is invalid."},
+        {"theme before view", "theme=' dark', view_mode='x'", "The stored theme preference is invalid."},
+        {"view mode", "view_mode='Use'", "The stored view mode preference is invalid."},
+        {"grouping", "group_by='tag', order_by='x'", "The stored grouping preference is invalid."},
+        {"order", "order_by='names'", "The stored prompt order is invalid."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        sql("PRAGMA ignore_check_constraints=1;"
+            "UPDATE preferences SET interface_scale=100,theme='light',view_mode='use',group_by=NULL,order_by='date';"
+            "UPDATE preferences SET " + std::string(row.assignments) + ";PRAGMA ignore_check_constraints=0;");
+        for (bool filtered : {true, false}) {
+            auto result = read(filtered);
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().to_string(), row.sentence);
+        }
+    }
+    sql("PRAGMA ignore_check_constraints=1;"
+        "UPDATE preferences SET interface_scale=120,theme='dark',view_mode='manage',group_by='type',order_by='name',"
+        " show_variations=1;");
+    const Preferences preferences = read_ok().preferences;
+    EXPECT_EQ(preferences.interface_scale, 120);
+    EXPECT_EQ(preferences.theme, Theme::dark);
+    EXPECT_EQ(preferences.view_mode, ViewMode::manage);
+    EXPECT_EQ(preferences.group_by, GroupField::type);
+    EXPECT_EQ(preferences.order_by, SortOrder::name);
+    EXPECT_TRUE(preferences.show_variations);
+}
+
+TEST_F(SnapshotTest, MissingPreferencesRowIsADatabaseError) {
+    sql("DELETE FROM preferences");
+    auto result = read(true);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(std::holds_alternative<Error::Database>(result.error().value));
+}
+
+}  // namespace
+}  // namespace vellum_quills::library
