@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -38,17 +39,36 @@ BlockMode block_mode(std::string_view text) {
     return BlockMode::one;
 }
 
-// Reads every block with its owner in the stored order (shared blocks first, then by SQLite's
-// lower(key), then id), and the options of each block for which `wants_options(owner)` holds.
-// Options of a block that the first statement did not return are skipped: compose_draft reads
-// without a transaction, and another connection may add a block between the two statements.
+// ORDER BY lower(key): SQLite's lower() folds only A to Z and text compares by its bytes.
+int compare_sqlite_lower(std::string_view left, std::string_view right) {
+    const auto fold = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
+    };
+    const std::size_t common = std::min(left.size(), right.size());
+    for (std::size_t index = 0; index < common; ++index)
+        if (const int difference = fold(left[index]) - fold(right[index]); difference != 0) return difference;
+    return left.size() < right.size() ? -1 : left.size() > right.size() ? 1 : 0;
+}
+
+// The stored order of blocks: shared blocks first, then by SQLite's lower(key), then id.
+bool stored_order_less(const OwnedBlock& left, const OwnedBlock& right) {
+    if (left.owner.has_value() != right.owner.has_value()) return !left.owner.has_value();
+    if (const int order = compare_sqlite_lower(left.block.key, right.block.key); order != 0) return order < 0;
+    return *left.block.id < *right.block.id;
+}
+
+// Reads every block with its owner in id order, and the options of each block for which
+// `wants_options(owner)` holds, in position order. Both tables are read in their own row order and
+// ordered here: in SQL, SQLite would sort every block and look every option up through its index,
+// which costs more than the reading itself. Options of a block that the first statement did not
+// return are skipped: compose_draft reads without a transaction, and another connection may add a
+// block between the two statements.
 template <class WantsOptions>
 Result<std::vector<OwnedBlock>> read_owned_blocks(Connection& connection, WantsOptions wants_options) {
     std::vector<OwnedBlock> blocks;
     {
-        VQ_TRY_ASSIGN(Statement statement,
-                      prepare(connection,
-                              "SELECT id,prompt_id,key,mode FROM blocks ORDER BY prompt_id IS NOT NULL,lower(key),id"));
+        VQ_TRY_ASSIGN(Statement statement, prepare(connection, "SELECT id,prompt_id,key,mode FROM blocks"));
         for (;;) {
             VQ_TRY_ASSIGN(const bool has_row, statement.step());
             if (!has_row) break;
@@ -60,25 +80,69 @@ Result<std::vector<OwnedBlock>> read_owned_blocks(Connection& connection, WantsO
             entry.block.shared = !entry.owner;
         }
     }
+    // A table scan returns rows by id already; the sort only guards that assumption.
+    const auto by_block_id = [](const OwnedBlock& left, const OwnedBlock& right) { return *left.block.id < *right.block.id; };
+    if (!std::is_sorted(blocks.begin(), blocks.end(), by_block_id)) std::sort(blocks.begin(), blocks.end(), by_block_id);
 
-    // Options arrive ordered by block id, so they are merged with the blocks sorted by id.
     std::vector<std::pair<std::int64_t, Block*>> by_id;
     by_id.reserve(blocks.size());
     for (OwnedBlock& entry : blocks)
         if (wants_options(entry.owner)) by_id.emplace_back(*entry.block.id, &entry.block);
-    std::sort(by_id.begin(), by_id.end());
 
-    VQ_TRY_ASSIGN(Statement statement,
-                  prepare(connection, "SELECT block_id,id,name,text,flagged FROM block_options ORDER BY block_id,position"));
-    auto next = by_id.begin();
-    for (;;) {
-        VQ_TRY_ASSIGN(const bool has_row, statement.step());
-        if (!has_row) break;
-        const std::int64_t block_id = statement.integer(0);
-        while (next != by_id.end() && next->first < block_id) ++next;
-        if (next == by_id.end() || next->first != block_id) continue;
-        next->second->options.push_back(BlockOption{statement.integer(1), std::string(statement.text(2)),
-                                                    std::string(statement.text(3)), statement.integer(4) != 0});
+    // Each kept option with the place of its block in `by_id`; grouped by block and put in position
+    // order below.
+    struct Pending {
+        std::uint32_t block = 0;
+        std::int64_t position = 0;
+        BlockOption option;
+    };
+    std::vector<Pending> pending;
+    {
+        std::size_t hint = 0;
+        VQ_TRY_ASSIGN(Statement statement,
+                      prepare(connection, "SELECT block_id,position,id,name,text,flagged FROM block_options"));
+        for (;;) {
+            VQ_TRY_ASSIGN(const bool has_row, statement.step());
+            if (!has_row) break;
+            const std::int64_t block_id = statement.integer(0);
+            // Options are mostly stored block after block, so the last block or the next one is
+            // tried before a search.
+            if (hint >= by_id.size() || by_id[hint].first != block_id) {
+                if (hint + 1 < by_id.size() && by_id[hint + 1].first == block_id) {
+                    ++hint;
+                } else {
+                    const auto found = std::lower_bound(by_id.begin(), by_id.end(), block_id,
+                                                        [](const auto& entry, std::int64_t id) { return entry.first < id; });
+                    if (found == by_id.end() || found->first != block_id) continue;
+                    hint = static_cast<std::size_t>(found - by_id.begin());
+                }
+            }
+            pending.push_back(Pending{static_cast<std::uint32_t>(hint), statement.integer(1),
+                                      BlockOption{statement.integer(2), std::string(statement.text(3)),
+                                                  std::string(statement.text(4)), statement.integer(5) != 0}});
+        }
+    }
+
+    // A counting sort by block keeps the work linear; within a block the few options are sorted by
+    // position, which is unique there.
+    std::vector<std::uint32_t> start(by_id.size() + 1, 0);
+    for (const Pending& entry : pending) ++start[entry.block + 1];
+    for (std::size_t index = 0; index < by_id.size(); ++index) start[index + 1] += start[index];
+    std::vector<std::uint32_t> order(pending.size());
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::uint32_t index = 0; index < pending.size(); ++index) order[fill[pending[index].block]++] = index;
+    }
+    for (std::size_t block = 0; block < by_id.size(); ++block) {
+        const auto first = order.begin() + start[block];
+        const auto last = order.begin() + start[block + 1];
+        if (first == last) continue;
+        std::sort(first, last, [&](std::uint32_t left, std::uint32_t right) {
+            return pending[left].position < pending[right].position;
+        });
+        std::vector<BlockOption>& options = by_id[block].second->options;
+        options.reserve(static_cast<std::size_t>(last - first));
+        for (auto index = first; index != last; ++index) options.push_back(std::move(pending[*index].option));
     }
     return blocks;
 }
@@ -159,9 +223,31 @@ Result<void> read_page_state(Connection& connection, Preferences& preferences) {
                         [&](const Statement& row) { preferences.prompt_type_ids.push_back(row.integer(0)); });
 }
 
-Result<void> read_counted(Connection& connection, std::string_view sql, std::vector<Bank>& into) {
+// Finds the place of a row in a list by its id.
+class IdIndex {
+public:
+    template <class Record>
+    explicit IdIndex(const std::vector<Record>& records) {
+        entries_.reserve(records.size());
+        for (std::size_t index = 0; index < records.size(); ++index)
+            entries_.emplace_back(records[index].id, static_cast<std::uint32_t>(index));
+        std::sort(entries_.begin(), entries_.end());
+    }
+
+    [[nodiscard]] std::optional<std::uint32_t> find(std::int64_t id) const {
+        const auto found = std::lower_bound(entries_.begin(), entries_.end(), std::pair<std::int64_t, std::uint32_t>{id, 0});
+        if (found == entries_.end() || found->first != id) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, std::uint32_t>> entries_;
+};
+
+// Banks and tags without their counts, which come from the one read of prompts and of tag links.
+Result<void> read_named(Connection& connection, std::string_view sql, std::vector<Bank>& into) {
     return for_each_row(connection, sql, [&](const Statement& row) {
-        into.push_back(Bank{row.integer(0), std::string(row.text(1)), row.integer(2)});
+        into.push_back(Bank{row.integer(0), std::string(row.text(1)), 0});
     });
 }
 
@@ -203,7 +289,10 @@ struct PromptRows {
 
 // Every prompt of the library in the stored order. The view's filter is applied here rather than in
 // SQL: the users of shared blocks are counted over the whole library, so every text is read anyway.
-Result<PromptRows> read_prompts(Connection& connection, const Preferences& preferences, bool filtered) {
+// Counts each bank's prompts on the way.
+Result<PromptRows> read_prompts(Connection& connection, const Preferences& preferences, bool filtered,
+                                std::vector<Bank>& banks) {
+    const IdIndex bank_index(banks);
     const bool by_bank = filtered && preferences.bank_id.has_value();
     const std::int64_t selected_bank = preferences.bank_id.value_or(0);
     std::span<const std::int64_t> types;
@@ -227,6 +316,7 @@ Result<PromptRows> read_prompts(Connection& connection, const Preferences& prefe
         const std::int64_t id = statement.integer(0);
         const std::int64_t bank_id = statement.integer(1);
         const std::optional<std::int64_t> type_id = statement.optional_integer(4);
+        if (const auto bank = bank_index.find(bank_id)) ++banks[*bank].prompt_count;
         if (in_view(bank_id, type_id)) {
             rows.by_id.push_back(PromptSlot{id, true, static_cast<std::uint32_t>(rows.in_view.size())});
             Prompt& prompt = rows.in_view.emplace_back();
@@ -266,6 +356,45 @@ Result<void> attach_to_prompts(Connection& connection, std::string_view sql, con
         if (next == rows.by_id.end() || next->id != prompt_id || !next->in_view) return;
         (prompts[next->index].*list).push_back(row.integer(1));
     });
+}
+
+// Counts the prompts of every tag and gives the prompts of the view their tag ids, in the order of
+// the tag list (SQLite's lower(name), then id). Links to a tag that is not in the list are dropped,
+// as a join with tags would drop them.
+Result<void> read_tag_links(Connection& connection, const PromptRows& rows, std::vector<Prompt>& prompts,
+                            std::vector<Tag>& tags) {
+    const IdIndex tag_index(tags);
+    std::vector<std::pair<std::uint32_t, std::int64_t>> ranked;  // (place in the tag list, tag id)
+    std::size_t current = 0;
+    bool current_in_view = false;
+    const auto flush = [&] {
+        if (current_in_view && !ranked.empty()) {
+            std::sort(ranked.begin(), ranked.end());
+            std::vector<std::int64_t>& tag_ids = prompts[current].tag_ids;
+            tag_ids.reserve(ranked.size());
+            for (const auto& [rank, id] : ranked) tag_ids.push_back(id);
+        }
+        ranked.clear();
+    };
+    auto next = rows.by_id.begin();
+    VQ_TRY(for_each_row(connection, "SELECT prompt_id,tag_id FROM prompt_tags ORDER BY prompt_id",
+                        [&](const Statement& row) {
+                            const std::int64_t prompt_id = row.integer(0);
+                            const std::int64_t tag_id = row.integer(1);
+                            const auto rank = tag_index.find(tag_id);
+                            if (!rank) return;
+                            ++tags[*rank].prompt_count;
+                            while (next != rows.by_id.end() && next->id < prompt_id) ++next;
+                            if (next == rows.by_id.end() || next->id != prompt_id || !next->in_view) return;
+                            if (!current_in_view || current != next->index) {
+                                flush();
+                                current = next->index;
+                                current_in_view = true;
+                            }
+                            ranked.emplace_back(*rank, tag_id);
+                        }));
+    flush();
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -319,6 +448,7 @@ struct OwnKey {
 Result<std::vector<Block>> load_blocks(Connection& connection) {
     VQ_TRY_ASSIGN(std::vector<OwnedBlock> owned,
                   read_owned_blocks(connection, [](const std::optional<std::int64_t>&) { return true; }));
+    std::sort(owned.begin(), owned.end(), stored_order_less);
     std::vector<Block> blocks;
     blocks.reserve(owned.size());
     for (OwnedBlock& entry : owned) blocks.push_back(std::move(entry.block));
@@ -334,13 +464,17 @@ struct LabelledUser {
     std::string lowered;
 };
 
-// Orders users by lower-cased label (UTF-8 bytes), ties in ascending prompt id: the order a stable
-// sort gives rows read in id order, without depending on the order SQLite returns them in.
-void sort_users(std::vector<LabelledUser>& users) {
-    std::sort(users.begin(), users.end(), [](const LabelledUser& left, const LabelledUser& right) {
-        if (const int order = left.lowered.compare(right.lowered); order != 0) return order < 0;
-        return left.prompt_id < right.prompt_id;
+// The order of users by lower-cased label (UTF-8 bytes), ties in ascending prompt id: the order a
+// stable sort gives rows read in id order, without depending on the order SQLite returns them in.
+// Sorting places rather than the users keeps their strings where they are.
+std::vector<std::uint32_t> user_order(const std::vector<LabelledUser>& users) {
+    std::vector<std::uint32_t> order(users.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+        if (const int compared = users[left].lowered.compare(users[right].lowered); compared != 0) return compared < 0;
+        return users[left].prompt_id < users[right].prompt_id;
     });
+    return order;
 }
 
 }  // namespace
@@ -366,10 +500,10 @@ Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_
         user.label = prompt_label(statement.text(1), statement.text(2));
         user.lowered = composition::to_lower(user.label);
     }
-    sort_users(users);
     std::vector<BlockUser> result;
     result.reserve(users.size());
-    for (LabelledUser& user : users) result.push_back(BlockUser{user.prompt_id, std::move(user.label)});
+    for (const std::uint32_t index : user_order(users))
+        result.push_back(BlockUser{users[index].prompt_id, std::move(users[index].label)});
     return result;
 }
 
@@ -377,21 +511,16 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
     Snapshot result;
     VQ_TRY_ASSIGN(result.preferences, read_preferences(connection));
     VQ_TRY(read_page_state(connection, result.preferences));
-    VQ_TRY(read_counted(connection,
-                        "SELECT b.id,b.name,COUNT(p.id) FROM banks b LEFT JOIN prompts p ON p.bank_id=b.id "
-                        "GROUP BY b.id ORDER BY b.name,b.id",
-                        result.banks));
-    VQ_TRY(read_counted(connection,
-                        "SELECT t.id,t.name,COUNT(pt.prompt_id) FROM tags t LEFT JOIN prompt_tags pt ON pt.tag_id=t.id "
-                        "GROUP BY t.id ORDER BY lower(t.name),t.id",
-                        result.tags));
+    // `name` has the NOCASE collation, so banks order by name without regard to ASCII case.
+    VQ_TRY(read_named(connection, "SELECT id,name FROM banks ORDER BY name,id", result.banks));
+    VQ_TRY(read_named(connection, "SELECT id,name FROM tags ORDER BY lower(name),id", result.tags));
     VQ_TRY(for_each_row(connection, "SELECT id,name,icon FROM prompt_types ORDER BY position,id",
                         [&](const Statement& row) {
                             result.prompt_types.push_back(
                                 PromptType{row.integer(0), std::string(row.text(1)), std::string(row.text(2))});
                         }));
 
-    VQ_TRY_ASSIGN(PromptRows rows, read_prompts(connection, result.preferences, filtered));
+    VQ_TRY_ASSIGN(PromptRows rows, read_prompts(connection, result.preferences, filtered, result.banks));
     std::vector<Prompt>& prompts = rows.in_view;
     const std::size_t prompt_count = rows.by_id.size();
 
@@ -407,51 +536,68 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
     KeyNumbers numbers;
     SharedKeys shared_keys;
     std::vector<Block> shared;
-    // Own keys of every prompt, grouped by its place in `by_id`: `own_keys[own_start[i]..own_start[i+1])`.
+    std::vector<std::uint32_t> shared_order;
+    // Own blocks grouped by their prompt's place in `by_id`: `own_order[own_start[i]..own_start[i+1])`
+    // index `blocks`, and `own_keys` holds their keys at the same places.
     std::vector<std::uint32_t> own_start(prompt_count + 1, 0);
-    std::vector<std::pair<std::uint32_t, OwnKey>> own_rows;
-    own_rows.reserve(blocks.size());
-    for (OwnedBlock& entry : blocks) {
-        if (entry.owner) continue;
-        const std::string sqlite_key = sqlite_folded_key(entry.block.key);
-        const auto [group, added] =
-            shared_keys.sqlite_group_of_key.try_emplace(sqlite_key, static_cast<int>(shared_keys.sqlite_group_of_key.size()));
+    std::vector<std::uint32_t> owner_position(blocks.size(), 0);
+    for (std::uint32_t index = 0; index < blocks.size(); ++index) {
+        const OwnedBlock& entry = blocks[index];
+        if (!entry.owner) {
+            shared_order.push_back(index);
+            continue;
+        }
+        const PromptSlot* slot = find_slot(rows.by_id, *entry.owner);
+        // A block whose prompt is missing cannot occur inside the caller's transaction.
+        owner_position[index] = slot ? static_cast<std::uint32_t>(slot - rows.by_id.data()) : ~0u;
+        if (slot) ++own_start[owner_position[index] + 1];
+    }
+    const auto in_stored_order = [&](std::uint32_t left, std::uint32_t right) {
+        return stored_order_less(blocks[left], blocks[right]);
+    };
+    std::sort(shared_order.begin(), shared_order.end(), in_stored_order);
+    for (const std::uint32_t index : shared_order) {
+        Block& block = blocks[index].block;
+        const auto [group, added] = shared_keys.sqlite_group_of_key.try_emplace(
+            sqlite_folded_key(block.key), static_cast<int>(shared_keys.sqlite_group_of_key.size()));
         shared_keys.sqlite_group.push_back(group->second);
-        const int number = numbers.number(entry.block.key);
+        const int number = numbers.number(block.key);
         if (shared_keys.by_number.size() <= static_cast<std::size_t>(number))
             shared_keys.by_number.resize(static_cast<std::size_t>(number) + 1);
         shared_keys.by_number[static_cast<std::size_t>(number)].push_back(static_cast<std::uint32_t>(shared.size()));
-        shared.push_back(std::move(entry.block));
+        shared.push_back(std::move(block));
     }
-    for (OwnedBlock& entry : blocks) {
-        if (!entry.owner) continue;
-        const PromptSlot* slot = find_slot(rows.by_id, *entry.owner);
-        if (!slot) continue;  // cannot happen inside the caller's transaction
-        const auto position = static_cast<std::uint32_t>(slot - rows.by_id.data());
-        OwnKey own{numbers.number(entry.block.key), -1};
-        if (const auto group = shared_keys.sqlite_group_of_key.find(sqlite_folded_key(entry.block.key));
-            group != shared_keys.sqlite_group_of_key.end())
-            own.shadowed_group = group->second;
-        own_rows.emplace_back(position, own);
-        ++own_start[position + 1];
-        if (slot->in_view) prompts[slot->index].blocks.push_back(std::move(entry.block));
-    }
-    blocks.clear();
+
     for (std::size_t index = 0; index < prompt_count; ++index) own_start[index + 1] += own_start[index];
-    std::vector<OwnKey> own_keys(own_rows.size());
+    std::vector<std::uint32_t> own_order(own_start.back());
     {
         std::vector<std::uint32_t> fill(own_start.begin(), own_start.end() - 1);
-        // Stable, so each prompt's own keys stay in the order of its blocks.
-        for (const auto& [position, own] : own_rows) own_keys[fill[position]++] = own;
+        for (std::uint32_t index = 0; index < blocks.size(); ++index)
+            if (blocks[index].owner && owner_position[index] != ~0u) own_order[fill[owner_position[index]]++] = index;
     }
-    own_rows = {};
+    std::vector<OwnKey> own_keys(own_order.size());
+    for (std::size_t position = 0; position < prompt_count; ++position) {
+        const auto first = own_order.begin() + own_start[position];
+        const auto last = own_order.begin() + own_start[position + 1];
+        if (first == last) continue;
+        std::sort(first, last, in_stored_order);
+        const PromptSlot& slot = rows.by_id[position];
+        if (slot.in_view) prompts[slot.index].blocks.reserve(static_cast<std::size_t>(last - first));
+        for (auto entry = first; entry != last; ++entry) {
+            Block& block = blocks[*entry].block;
+            OwnKey& own = own_keys[static_cast<std::size_t>(entry - own_order.begin())];
+            own.number = numbers.number(block.key);
+            if (const auto group = shared_keys.sqlite_group_of_key.find(sqlite_folded_key(block.key));
+                group != shared_keys.sqlite_group_of_key.end())
+                own.shadowed_group = group->second;
+            if (slot.in_view) prompts[slot.index].blocks.push_back(std::move(block));
+        }
+    }
+    blocks = {};
 
     VQ_TRY(attach_to_prompts(connection, "SELECT prompt_id,option_id FROM block_choices ORDER BY prompt_id,option_id",
                              rows, prompts, &Prompt::chosen_option_ids));
-    VQ_TRY(attach_to_prompts(connection,
-                             "SELECT pt.prompt_id,pt.tag_id FROM prompt_tags pt JOIN tags t ON t.id=pt.tag_id "
-                             "ORDER BY pt.prompt_id,lower(t.name),t.id",
-                             rows, prompts, &Prompt::tag_ids));
+    VQ_TRY(read_tag_links(connection, rows, prompts, result.tags));
 
     // One pass over every prompt: its markers give the used blocks and the composed text of a prompt
     // in the view, and for every prompt the shared blocks it uses.
@@ -523,15 +669,14 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
                                   : prompt_label(rows.outside[slot.index].name, rows.outside[slot.index].text);
         user.lowered = composition::to_lower(user.label);
     }
-    sort_users(users);
-
     result.shared_blocks.reserve(shared.size());
     for (std::size_t index = 0; index < shared.size(); ++index) {
         LibraryBlock& library_block = result.shared_blocks.emplace_back();
         library_block.block = std::move(shared[index]);
         library_block.used_by.reserve(user_counts[index]);
     }
-    for (const LabelledUser& user : users) {
+    for (const std::uint32_t user_index : user_order(users)) {
+        const LabelledUser& user = users[user_index];
         for (std::uint32_t index = uses_start[user.position]; index < uses_start[user.position + 1]; ++index)
             result.shared_blocks[uses[index]].used_by.push_back(BlockUser{user.prompt_id, user.label});
     }
