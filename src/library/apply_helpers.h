@@ -21,7 +21,7 @@ inline constexpr std::string_view enter_name_sentence = "Enter a name.";
 // The failure of the missing-row rule: a row addressed by its id was not there.
 [[nodiscard]] inline std::unexpected<Error> missing_row() { return fail(missing_row_sentence); }
 
-// Removes Unicode white space (the White_Space property) from both ends; the inside is untouched.
+// Removes Unicode white space (the White_Space property) from both ends, as composition::trim does.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 [[nodiscard]] inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
