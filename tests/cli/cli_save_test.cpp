@@ -150,6 +150,7 @@ TEST_F(CliSave, OmittedMembersKeepTheStoredPrompt) {
     };
     const Row rows[] = {
         {R"({"id":1,"type":null})", "type", "Code"},
+        {R"({"id":1,"type":""})", "type", nullptr},
         {R"({"id":1,"type":" video "})", "type", "Video"},
         {R"({"id":1,"type":" "})", "type", nullptr},
         {R"({"id":1,"type":"1"})", "type", "Code"},
