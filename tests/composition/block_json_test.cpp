@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 
 namespace vellum_quills::composition {
 namespace {
@@ -27,8 +26,9 @@ std::string outcome(const std::expected<T, std::string>& read) {
 }
 
 std::string without_position(const std::string& text) {
-    static const std::regex position(" at line [0-9]+ column [0-9]+$");
-    return std::regex_replace(text, position, "");
+    auto at = text.rfind(" at line ");
+    if (at == std::string::npos || text.find(" column ", at) == std::string::npos) return text;
+    return text.substr(0, at);
 }
 
 const Block stored_block{

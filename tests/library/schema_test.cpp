@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,9 +49,13 @@ TEST_F(Schema, NewLibraryHoldsOnlyTheSeedRows) {
         EXPECT_EQ(query_number(connection, std::string("SELECT count(*) FROM ") + table), 0);
     }
 
-    const std::regex timestamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+    // Shape of "2026-12-17T12:00:54.123Z": digits everywhere but at the separators.
+    const std::string shape = "dddd-dd-ddTdd:dd:dd.dddZ";
     for (const auto& stamp : query_texts(connection, "SELECT created_at FROM banks UNION ALL SELECT updated_at FROM banks")) {
-        EXPECT_TRUE(std::regex_match(stamp, timestamp)) << stamp;
+        bool matches = stamp.size() == shape.size();
+        for (std::size_t i = 0; matches && i < shape.size(); ++i)
+            matches = shape[i] == 'd' ? (stamp[i] >= '0' && stamp[i] <= '9') : stamp[i] == shape[i];
+        EXPECT_TRUE(matches) << stamp;
     }
 }
 
