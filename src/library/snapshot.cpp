@@ -22,7 +22,6 @@ namespace vellum_quills::library {
 
 namespace {
 
-using composition::Marker;
 
 // ---------------------------------------------------------------------------------------------------
 // Blocks
@@ -223,14 +222,10 @@ Result<void> read_page_state(Connection& connection, Preferences& preferences) {
                         [&](const Statement& row) { preferences.prompt_type_ids.push_back(row.integer(0)); });
 }
 
-// Finds the place of a row in a list by its id.
-class IdIndex {
+// Finds the value stored for an id.
+class IdLookup {
 public:
-    template <class Record>
-    explicit IdIndex(const std::vector<Record>& records) {
-        entries_.reserve(records.size());
-        for (std::size_t index = 0; index < records.size(); ++index)
-            entries_.emplace_back(records[index].id, static_cast<std::uint32_t>(index));
+    explicit IdLookup(std::vector<std::pair<std::int64_t, std::uint32_t>> entries) : entries_(std::move(entries)) {
         std::sort(entries_.begin(), entries_.end());
     }
 
@@ -243,6 +238,16 @@ public:
 private:
     std::vector<std::pair<std::int64_t, std::uint32_t>> entries_;
 };
+
+// Finds the place of a record in its list by the record's id.
+template <class Record>
+IdLookup places_by_id(const std::vector<Record>& records) {
+    std::vector<std::pair<std::int64_t, std::uint32_t>> entries;
+    entries.reserve(records.size());
+    for (std::size_t index = 0; index < records.size(); ++index)
+        entries.emplace_back(records[index].id, static_cast<std::uint32_t>(index));
+    return IdLookup(std::move(entries));
+}
 
 // Banks and tags without their counts, which come from the one read of prompts and of tag links.
 Result<void> read_named(Connection& connection, std::string_view sql, std::vector<Bank>& into) {
@@ -292,7 +297,7 @@ struct PromptRows {
 // Counts each bank's prompts on the way.
 Result<PromptRows> read_prompts(Connection& connection, const Preferences& preferences, bool filtered,
                                 std::vector<Bank>& banks) {
-    const IdIndex bank_index(banks);
+    const IdLookup bank_index = places_by_id(banks);
     const bool by_bank = filtered && preferences.bank_id.has_value();
     const std::int64_t selected_bank = preferences.bank_id.value_or(0);
     std::span<const std::int64_t> types;
@@ -363,7 +368,7 @@ Result<void> attach_to_prompts(Connection& connection, std::string_view sql, con
 // as a join with tags would drop them.
 Result<void> read_tag_links(Connection& connection, const PromptRows& rows, std::vector<Prompt>& prompts,
                             std::vector<Tag>& tags) {
-    const IdIndex tag_index(tags);
+    const IdLookup tag_index = places_by_id(tags);
     std::vector<std::pair<std::uint32_t, std::int64_t>> ranked;  // (place in the tag list, tag id)
     std::size_t current = 0;
     bool current_in_view = false;
@@ -412,7 +417,6 @@ public:
         by_spelling_.emplace(std::string(key), entry->second);
         return entry->second;
     }
-    [[nodiscard]] std::size_t size() const { return by_folded_.size(); }
 
 private:
     struct Hash {
@@ -599,27 +603,43 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
                              rows, prompts, &Prompt::chosen_option_ids));
     VQ_TRY(read_tag_links(connection, rows, prompts, result.tags));
 
+    // What each shared block inserts when none of its options is chosen: the first option of a fixed
+    // block, else nothing; and which shared block each shared option belongs to.
+    std::vector<std::string_view> unchosen_text(shared.size());
+    std::vector<std::pair<std::int64_t, std::uint32_t>> shared_options;
+    for (std::uint32_t index = 0; index < shared.size(); ++index) {
+        const Block& block = shared[index];
+        if (block.mode == BlockMode::fixed && !block.options.empty()) unchosen_text[index] = block.options.front().text;
+        for (const BlockOption& option : block.options)
+            if (option.id) shared_options.emplace_back(*option.id, index);
+    }
+    const IdLookup shared_option_block(std::move(shared_options));
+
     // One pass over every prompt: its markers give the used blocks and the composed text of a prompt
     // in the view, and for every prompt the shared blocks it uses.
     std::vector<std::uint32_t> uses_start(prompt_count + 1, 0);
     std::vector<std::uint32_t> uses;  // shared block indexes, grouped like own_keys
-    std::vector<Marker> markers;
-    std::vector<int> marker_numbers;
+    std::vector<MarkerView> markers;
     std::vector<int> seen_numbers;
-    std::vector<const Block*> marker_blocks;
+    std::vector<MarkerFill> fills;
+    std::vector<std::uint32_t> chosen_shared;  // shared blocks that hold one of the prompt's choices
     for (std::size_t position = 0; position < prompt_count; ++position) {
         const PromptSlot& slot = rows.by_id[position];
         Prompt* prompt = slot.in_view ? &prompts[slot.index] : nullptr;
         const std::string_view text = prompt ? std::string_view(prompt->text) : rows.outside[slot.index].text;
         const std::span<const OwnKey> own(own_keys.data() + own_start[position], own_keys.data() + own_start[position + 1]);
 
-        markers = composition::markers(text);
-        marker_numbers.clear();
+        find_markers(text, markers);
         seen_numbers.clear();
-        marker_blocks.clear();
-        for (const Marker& marker : markers) {
+        fills.clear();
+        chosen_shared.clear();
+        if (prompt) {
+            for (const std::int64_t option_id : prompt->chosen_option_ids)
+                if (const auto found = shared_option_block.find(option_id)) chosen_shared.push_back(*found);
+            prompt->used_block_ids.reserve(markers.size());
+        }
+        for (const MarkerView& marker : markers) {
             const int number = numbers.number(marker.key);
-            marker_numbers.push_back(number);
             const bool first_time = std::find(seen_numbers.begin(), seen_numbers.end(), number) == seen_numbers.end();
             if (first_time) seen_numbers.push_back(number);
 
@@ -639,18 +659,28 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
             }
             if (!prompt) continue;
 
-            const Block* block = nullptr;
+            MarkerFill& fill = fills.emplace_back();
             for (std::size_t index = 0; index < own.size(); ++index)
                 if (own[index].number == number) {
-                    block = &prompt->blocks[index];
+                    fill.block = &prompt->blocks[index];
                     break;
                 }
-            if (!block && shared_of_key && !shared_of_key->empty()) block = &shared[shared_of_key->front()];
-            marker_blocks.push_back(block);
-            if (first_time && block) prompt->used_block_ids.push_back(*block->id);
+            if (!fill.block && shared_of_key && !shared_of_key->empty()) {
+                const std::uint32_t shared_index = shared_of_key->front();
+                fill.block = &shared[shared_index];
+                // Without a choice among its options a shared block inserts the same text in every
+                // prompt, worked out once.
+                if (std::find(chosen_shared.begin(), chosen_shared.end(), shared_index) == chosen_shared.end()) {
+                    fill.text = unchosen_text[shared_index];
+                    fill.block = nullptr;
+                    if (first_time) prompt->used_block_ids.push_back(*shared[shared_index].id);
+                    continue;
+                }
+            }
+            if (first_time && fill.block) prompt->used_block_ids.push_back(*fill.block->id);
         }
         uses_start[position + 1] = static_cast<std::uint32_t>(uses.size());
-        if (prompt) prompt->composed = compose_resolved(text, markers, marker_blocks, prompt->chosen_option_ids);
+        if (prompt) prompt->composed = compose_resolved(text, markers, fills, prompt->chosen_option_ids);
     }
 
     // Users of every shared block: the using prompts sorted once by label, then dealt out to their

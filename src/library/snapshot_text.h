@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "composition/block.h"
 #include "composition/compose.h"
@@ -22,12 +23,29 @@ namespace vellum_quills::library {
 // "Untitled prompt".
 [[nodiscard]] std::string prompt_label(std::string_view name, std::string_view text);
 
-// composition::compose of `template_text`, given its markers (composition::markers of that text) and
-// for each marker the block that fills it, or null when no block has its key. Lets a caller that has
-// already resolved every key compose without comparing each marker with every block again.
-[[nodiscard]] std::string compose_resolved(std::string_view template_text,
-                                           std::span<const composition::Marker> markers,
-                                           std::span<const composition::Block* const> blocks,
-                                           std::span<const std::int64_t> chosen);
+// A marker of composition::markers whose key is a view into the scanned text.
+struct MarkerView {
+    std::string_view key;  // trimmed
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// The markers composition::markers finds in `text`, written into `found` (cleared first). The
+// snapshot scans every prompt of the library; this keeps that scan free of allocations once `found`
+// has grown to the longest template.
+void find_markers(std::string_view text, std::vector<MarkerView>& found);
+
+// What fills one marker: the text of `block` for the prompt's choices, or, without a block, `text`
+// (a value known in advance, or nothing for a key without a block).
+struct MarkerFill {
+    const composition::Block* block = nullptr;
+    std::string_view text;
+};
+
+// composition::compose of `template_text`, given its markers (as find_markers gives them) and what
+// fills each of them. Lets a caller that has already resolved every key compose without comparing
+// each marker with every block again.
+[[nodiscard]] std::string compose_resolved(std::string_view template_text, std::span<const MarkerView> markers,
+                                           std::span<const MarkerFill> fills, std::span<const std::int64_t> chosen);
 
 }  // namespace vellum_quills::library

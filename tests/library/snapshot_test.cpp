@@ -323,6 +323,46 @@ TEST(PromptLabel, NameElseFirstNonBlankLineElseUntitled) {
     }
 }
 
+// The snapshot scans templates itself, to keep that scan free of allocations; it must find exactly
+// the markers composition finds.
+TEST(FindMarkers, FindsWhatCompositionFinds) {
+    const std::string forty_one(41, 'k');
+    std::string accented;
+    for (int index = 0; index < 40; ++index) accented += "\u00e9";
+    const std::string texts[] = {
+        "",
+        "no markers",
+        "{{tone}}",
+        "{{ tone }} and {{Tone}}",
+        "{{}} {{ }} {{{a}}",
+        "{{{{a}}",
+        "{{a {{b}}",
+        "{{a}}}",
+        "{{a}b}}",
+        "{{a\nb}}",
+        "{{\ntone\n}}",
+        "{{open and never closed",
+        "{{a}} {{",
+        "}} {{b}}{{c}}",
+        "{{" + forty_one + "}} {{" + forty_one.substr(1) + "}}",
+        "{{" + accented + "}}",
+        "{{\u00a0wide\u3000}}",
+        "x{{{{{{y}}}}}}z",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::vector<MarkerView> found;
+        find_markers(text, found);
+        const std::vector<composition::Marker> expected = composition::markers(text);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            EXPECT_EQ(found[index].key, expected[index].key);
+            EXPECT_EQ(found[index].start, expected[index].start);
+            EXPECT_EQ(found[index].end, expected[index].end);
+        }
+    }
+}
+
 // SQL decides whether a prompt has its own block of a shared key with SQLite's lower(trim(key)),
 // which folds only ASCII letters and strips only spaces, while the used block of a marker is chosen
 // with the full Unicode rule. Both results must come out as those rules give them, and the snapshot's
@@ -402,9 +442,14 @@ TEST_F(SnapshotTest, ComposedTextsMatchComposition) {
         "{{}} and {{a}b}} {{{{fixed}}}",
         "{{ shared }} {{Shared}} {{fixed}}\n  {{fixed}}  \nend {{one}}",
         "long line {{one}} {{one}} {{empty}} {{one}} {{none}} {{shared}} tail",
+        "A {{quiet}} B {{fixed}}",
+        "Intro\n{{quiet}}\n{{Quiet}}\nEnd",
     };
-    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'shared','many'),(2,NULL,'fixed','fixed');"
-        "INSERT INTO block_options(id,block_id,position,text) VALUES (1,1,0,'s1'),(2,1,1,'s2'),(3,2,0,'F');");
+    // 'quiet' is a shared block that no prompt has a choice in.
+    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'shared','many'),(2,NULL,'fixed','fixed'),"
+        " (3,NULL,'quiet','one');"
+        "INSERT INTO block_options(id,block_id,position,text) VALUES (1,1,0,'s1'),(2,1,1,'s2'),(3,2,0,'F'),"
+        " (4,3,0,'q');");
     std::int64_t id = 1;
     for (const char* text : templates) {
         const std::string prompt = std::to_string(id);
@@ -428,6 +473,8 @@ TEST_F(SnapshotTest, ComposedTextsMatchComposition) {
     }
     EXPECT_EQ(find_prompt(snapshot, 10)->composed, "Use l1 l2 words l1 l2");
     EXPECT_EQ(find_prompt(snapshot, 20)->composed, "s1 s2 s1 s2 F\n  F  \nend o2");
+    EXPECT_EQ(find_prompt(snapshot, 22)->composed, "A B F");
+    EXPECT_EQ(find_prompt(snapshot, 23)->composed, "Intro\nEnd");
 }
 
 TEST_F(SnapshotTest, LoadBlocksListsSharedBlocksFirstWithOptionsInPositionOrder) {
