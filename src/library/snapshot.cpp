@@ -259,15 +259,73 @@ Result<void> read_named(Connection& connection, std::string_view sql, std::vecto
 // ---------------------------------------------------------------------------------------------------
 // Prompts
 
-std::string_view order_clause(SortOrder order) {
+// The value that orders prompts before their creation time: SQLite's expression for each order,
+// "date" having none.
+std::string_view order_key(SortOrder order) {
     switch (order) {
-        case SortOrder::date: return "p.created_at DESC,p.id DESC";
-        case SortOrder::recent: return "p.last_copied_at DESC,p.created_at DESC,p.id DESC";
-        case SortOrder::usage: return "p.copy_count DESC,p.created_at DESC,p.id DESC";
-        case SortOrder::name:
-            return "lower(CASE WHEN length(trim(p.name))>0 THEN p.name ELSE p.text END),p.created_at DESC,p.id DESC";
+        case SortOrder::date: return "NULL";
+        case SortOrder::recent: return "p.last_copied_at";
+        case SortOrder::usage: return "p.copy_count";
+        case SortOrder::name: return "lower(CASE WHEN length(trim(p.name))>0 THEN p.name ELSE p.text END)";
     }
-    return "p.id DESC";
+    return "NULL";
+}
+
+// A column value as ORDER BY compares it: NULL first, then numbers by value, then text by its bytes
+// (the BINARY collation), then blobs by their bytes.
+struct SqlValue {
+    enum Storage { null, number, text, blob };
+    Storage storage = null;
+    bool integral = true;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view bytes;
+};
+
+SqlValue read_value(const Statement& row, int column, std::string_view type) {
+    SqlValue value;
+    if (type == "integer") {
+        value.storage = SqlValue::number;
+        value.integer = row.integer(column);
+    } else if (type == "real") {
+        value.storage = SqlValue::number;
+        value.integral = false;
+        value.real = row.real(column);
+    } else if (type == "text" || type == "blob") {
+        value.storage = type == "text" ? SqlValue::text : SqlValue::blob;
+        value.bytes = row.text(column);
+    }
+    return value;
+}
+
+// A text or blob value; the storage is kept in case a column holds something else.
+SqlValue stored_bytes(SqlValue::Storage storage, std::string_view bytes) {
+    SqlValue value;
+    value.storage = storage;
+    value.bytes = bytes;
+    return value;
+}
+
+int compare_values(const SqlValue& left, const SqlValue& right) {
+    if (left.storage != right.storage) return left.storage < right.storage ? -1 : 1;
+    switch (left.storage) {
+        case SqlValue::null: return 0;
+        case SqlValue::number:
+            if (left.integral && right.integral)
+                return left.integer < right.integer ? -1 : left.integer > right.integer ? 1 : 0;
+            {
+                // As SQLite compares an integer with a real: exactly, which long double allows.
+                const long double first = left.integral ? static_cast<long double>(left.integer) : left.real;
+                const long double second = right.integral ? static_cast<long double>(right.integer) : right.real;
+                return first < second ? -1 : first > second ? 1 : 0;
+            }
+        case SqlValue::text:
+        case SqlValue::blob: {
+            const int compared = left.bytes.compare(right.bytes);
+            return compared < 0 ? -1 : compared > 0 ? 1 : 0;
+        }
+    }
+    return 0;
 }
 
 // A prompt outside the view: only what naming it as a shared block's user needs.
@@ -292,8 +350,11 @@ struct PromptRows {
     std::vector<PromptSlot> by_id;  // every prompt, ascending id
 };
 
-// Every prompt of the library in the stored order. The view's filter is applied here rather than in
-// SQL: the users of shared blocks are counted over the whole library, so every text is read anyway.
+// Every prompt of the library, those of the view in the stored order. The view's filter is applied
+// here rather than in SQL: the users of shared blocks are counted over the whole library, so every
+// text is read anyway. The view is also ordered here: an ORDER BY makes SQLite sort whole rows, texts
+// and all, which costs about as much as reading them. The order is the one the ORDER BY
+// "<key> DESC|ASC,p.created_at DESC,p.id DESC" gives, values compared as SQLite compares them.
 // Counts each bank's prompts on the way.
 Result<PromptRows> read_prompts(Connection& connection, const Preferences& preferences, bool filtered,
                                 std::vector<Bank>& banks) {
@@ -308,21 +369,40 @@ Result<PromptRows> read_prompts(Connection& connection, const Preferences& prefe
         return types.empty() || (type_id && std::find(types.begin(), types.end(), *type_id) != types.end());
     };
 
+    const SortOrder order = preferences.order_by;
+    const std::string_view key = order_key(order);
     std::string sql =
-        "SELECT p.id,p.bank_id,p.name,p.text,p.prompt_type_id,p.flagged,p.copy_count,p.created_at,p.updated_at "
-        "FROM prompts p ORDER BY ";
-    sql += order_clause(preferences.order_by);
+        "SELECT p.id,p.bank_id,p.name,p.text,p.prompt_type_id,p.flagged,p.copy_count,p.created_at,p.updated_at,"
+        "typeof(p.created_at),";
+    sql += key;
+    sql += ",typeof(";
+    sql += key;
+    sql += ") FROM prompts p";
+
+    // Per prompt of the view: how its creation time is stored, and its key (with the key's text, which
+    // the row's views do not outlive).
+    struct OrderKey {
+        SqlValue::Storage created = SqlValue::text;
+        SqlValue value;
+        std::string bytes;
+    };
+    std::vector<OrderKey> keys;
 
     PromptRows rows;
-    VQ_TRY_ASSIGN(Statement statement, prepare(connection, sql));
-    for (;;) {
-        VQ_TRY_ASSIGN(const bool has_row, statement.step());
-        if (!has_row) break;
-        const std::int64_t id = statement.integer(0);
-        const std::int64_t bank_id = statement.integer(1);
-        const std::optional<std::int64_t> type_id = statement.optional_integer(4);
-        if (const auto bank = bank_index.find(bank_id)) ++banks[*bank].prompt_count;
-        if (in_view(bank_id, type_id)) {
+    {
+        VQ_TRY_ASSIGN(Statement statement, prepare(connection, sql));
+        for (;;) {
+            VQ_TRY_ASSIGN(const bool has_row, statement.step());
+            if (!has_row) break;
+            const std::int64_t id = statement.integer(0);
+            const std::int64_t bank_id = statement.integer(1);
+            const std::optional<std::int64_t> type_id = statement.optional_integer(4);
+            if (const auto bank = bank_index.find(bank_id)) ++banks[*bank].prompt_count;
+            if (!in_view(bank_id, type_id)) {
+                rows.by_id.push_back(PromptSlot{id, false, static_cast<std::uint32_t>(rows.outside.size())});
+                rows.outside.push_back(OutsidePrompt{id, std::string(statement.text(2)), std::string(statement.text(3))});
+                continue;
+            }
             rows.by_id.push_back(PromptSlot{id, true, static_cast<std::uint32_t>(rows.in_view.size())});
             Prompt& prompt = rows.in_view.emplace_back();
             prompt.id = id;
@@ -334,12 +414,39 @@ Result<PromptRows> read_prompts(Connection& connection, const Preferences& prefe
             prompt.copy_count = statement.integer(6);
             prompt.created_at = statement.text(7);
             prompt.updated_at = statement.text(8);
-        } else {
-            rows.by_id.push_back(PromptSlot{id, false, static_cast<std::uint32_t>(rows.outside.size())});
-            rows.outside.push_back(OutsidePrompt{id, std::string(statement.text(2)), std::string(statement.text(3))});
+            OrderKey& entry = keys.emplace_back();
+            entry.created = read_value(statement, 7, statement.text(9)).storage;
+            entry.value = read_value(statement, 10, statement.text(11));
+            entry.bytes = entry.value.bytes;
         }
     }
-    std::sort(rows.by_id.begin(), rows.by_id.end());
+    for (OrderKey& entry : keys) entry.value.bytes = entry.bytes;
+
+    std::vector<std::uint32_t> listed(rows.in_view.size());
+    std::iota(listed.begin(), listed.end(), 0u);
+    std::sort(listed.begin(), listed.end(), [&](std::uint32_t left, std::uint32_t right) {
+        if (order != SortOrder::date) {
+            const int compared = compare_values(keys[left].value, keys[right].value);
+            if (compared != 0) return order == SortOrder::name ? compared < 0 : compared > 0;
+        }
+        const int created = compare_values(stored_bytes(keys[left].created, rows.in_view[left].created_at),
+                                           stored_bytes(keys[right].created, rows.in_view[right].created_at));
+        if (created != 0) return created > 0;
+        return rows.in_view[left].id > rows.in_view[right].id;
+    });
+
+    std::vector<Prompt> ordered;
+    ordered.reserve(listed.size());
+    std::vector<std::uint32_t> place(listed.size());
+    for (std::uint32_t index = 0; index < listed.size(); ++index) {
+        place[listed[index]] = index;
+        ordered.push_back(std::move(rows.in_view[listed[index]]));
+    }
+    rows.in_view = std::move(ordered);
+    for (PromptSlot& slot : rows.by_id)
+        if (slot.in_view) slot.index = place[slot.index];
+    // A table scan returns rows by id already; the sort only guards that assumption.
+    if (!std::is_sorted(rows.by_id.begin(), rows.by_id.end())) std::sort(rows.by_id.begin(), rows.by_id.end());
     return rows;
 }
 
@@ -492,12 +599,15 @@ Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_
                                       "FROM blocks b WHERE b.prompt_id IS NOT NULL AND lower(trim(b.key))=lower(trim(?1)))"));
     VQ_TRY(statement.bind(1, key));
     std::vector<LabelledUser> users;
+    std::vector<MarkerView> markers;
     for (;;) {
         VQ_TRY_ASSIGN(const bool has_row, statement.step());
         if (!has_row) break;
-        const std::vector<std::string> keys = composition::template_keys(statement.text(2));
-        if (std::none_of(keys.begin(), keys.end(),
-                         [&](const std::string& used) { return composition::same_key(used, key); }))
+        // A template key is the same key as the given one exactly when one of the markers it stands
+        // for is, so the markers are compared directly.
+        find_markers(statement.text(2), markers);
+        if (std::none_of(markers.begin(), markers.end(),
+                         [&](const MarkerView& marker) { return composition::same_key(marker.key, key); }))
             continue;
         LabelledUser& user = users.emplace_back();
         user.prompt_id = statement.integer(0);

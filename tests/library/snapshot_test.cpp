@@ -165,6 +165,41 @@ TEST_F(SnapshotTest, PromptsFollowTheStoredOrder) {
     }
 }
 
+// The snapshot orders prompts itself; whatever the columns hold, the order must be the one SQLite
+// gives for the same ORDER BY.
+TEST_F(SnapshotTest, OrdersAgreeWithSqliteForEveryKindOfStoredValue) {
+    sql("PRAGMA ignore_check_constraints=1;"
+        "INSERT INTO prompts(id,bank_id,name,text,created_at,last_copied_at,copy_count) VALUES"
+        " (1,1,'Zed','a','2025-01-01T00:00:00.000Z',300,3),"
+        " (2,1,'zed','b','2025-01-01T00:00:00.000Z',300.5,3.5),"
+        " (3,1,'','Éclair','2025-01-03T00:00:00.000Z','later','many'),"
+        " (4,1,'  ','ábc','2025-01-02T00:00:00.000Z',NULL,0),"
+        " (5,1,'_under','c','2025-01-02T00:00:00.000Z',300,3),"
+        " (6,1,'zed ','d',X'323032352D30312D3031',X'00',X'01'),"
+        " (7,1,char(9)||'tab','e','2025-01-04T00:00:00.000Z',-1,-2),"
+        " (8,1,'Zed','f','2025-01-01T00:00:00.000Z',300.0,3.0);"
+        "PRAGMA ignore_check_constraints=0;");
+    const struct {
+        const char* order;
+        const char* clause;
+    } cases[] = {
+        {"date", "p.created_at DESC,p.id DESC"},
+        {"recent", "p.last_copied_at DESC,p.created_at DESC,p.id DESC"},
+        {"usage", "p.copy_count DESC,p.created_at DESC,p.id DESC"},
+        {"name", "lower(CASE WHEN length(trim(p.name))>0 THEN p.name ELSE p.text END),p.created_at DESC,p.id DESC"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.order);
+        sql(std::string("UPDATE preferences SET order_by='") + row.order + "'");
+        auto statement = prepare(connection(), std::string("SELECT p.id FROM prompts p ORDER BY ") + row.clause);
+        ASSERT_TRUE(statement);
+        Ids expected;
+        while (statement->step().value_or(false)) expected.push_back(statement->integer(0));
+        ASSERT_EQ(expected.size(), 8u);
+        EXPECT_EQ(prompt_ids(read_ok()), expected);
+    }
+}
+
 TEST_F(SnapshotTest, RecordsCarryTheirColumnsAndEmptyListsWhenAlone) {
     sql("INSERT INTO prompts(id,bank_id,name,text,prompt_type_id,flagged,copy_count,created_at,updated_at) VALUES"
         " (7,1,'Plain','Just {text} here',2,1,4,'2025-01-01T00:00:00.000Z','2025-02-01T00:00:00.000Z');");
