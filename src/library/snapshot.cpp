@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -88,14 +89,11 @@ Result<std::vector<OwnedBlock>> read_owned_blocks(Connection& connection, WantsO
     for (OwnedBlock& entry : blocks)
         if (wants_options(entry.owner)) by_id.emplace_back(*entry.block.id, &entry.block);
 
-    // Each kept option with the place of its block in `by_id`; grouped by block and put in position
-    // order below.
-    struct Pending {
-        std::uint32_t block = 0;
-        std::int64_t position = 0;
-        BlockOption option;
-    };
-    std::vector<Pending> pending;
+    // Options go straight to their blocks, with their positions noted in arrival order, so that the
+    // rare block whose options were not stored in position order can be put in order afterwards.
+    std::vector<std::pair<std::uint32_t, std::int64_t>> placed;  // (place in by_id, position)
+    std::vector<std::int64_t> last_position(by_id.size(), std::numeric_limits<std::int64_t>::min());
+    std::vector<std::uint32_t> disordered;
     {
         std::size_t hint = 0;
         VQ_TRY_ASSIGN(Statement statement,
@@ -116,32 +114,37 @@ Result<std::vector<OwnedBlock>> read_owned_blocks(Connection& connection, WantsO
                     hint = static_cast<std::size_t>(found - by_id.begin());
                 }
             }
-            pending.push_back(Pending{static_cast<std::uint32_t>(hint), statement.integer(1),
-                                      BlockOption{statement.integer(2), std::string(statement.text(3)),
-                                                  std::string(statement.text(4)), statement.integer(5) != 0}});
+            const std::int64_t position = statement.integer(1);
+            if (position < last_position[hint] && (disordered.empty() || disordered.back() != hint))
+                disordered.push_back(static_cast<std::uint32_t>(hint));
+            last_position[hint] = std::max(last_position[hint], position);
+            placed.emplace_back(static_cast<std::uint32_t>(hint), position);
+            by_id[hint].second->options.push_back(BlockOption{statement.integer(2), std::string(statement.text(3)),
+                                                              std::string(statement.text(4)), statement.integer(5) != 0});
         }
     }
+    if (disordered.empty()) return blocks;
 
-    // A counting sort by block keeps the work linear; within a block the few options are sorted by
-    // position, which is unique there.
-    std::vector<std::uint32_t> start(by_id.size() + 1, 0);
-    for (const Pending& entry : pending) ++start[entry.block + 1];
-    for (std::size_t index = 0; index < by_id.size(); ++index) start[index + 1] += start[index];
-    std::vector<std::uint32_t> order(pending.size());
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (std::uint32_t index = 0; index < pending.size(); ++index) order[fill[pending[index].block]++] = index;
+    // Positions are unique within a block, so sorting by them gives the one stored order.
+    std::sort(disordered.begin(), disordered.end());
+    disordered.erase(std::unique(disordered.begin(), disordered.end()), disordered.end());
+    std::vector<std::vector<std::int64_t>> positions(disordered.size());
+    for (const auto& [block, position] : placed) {
+        const auto found = std::lower_bound(disordered.begin(), disordered.end(), block);
+        if (found != disordered.end() && *found == block)
+            positions[static_cast<std::size_t>(found - disordered.begin())].push_back(position);
     }
-    for (std::size_t block = 0; block < by_id.size(); ++block) {
-        const auto first = order.begin() + start[block];
-        const auto last = order.begin() + start[block + 1];
-        if (first == last) continue;
-        std::sort(first, last, [&](std::uint32_t left, std::uint32_t right) {
-            return pending[left].position < pending[right].position;
+    for (std::size_t index = 0; index < disordered.size(); ++index) {
+        std::vector<BlockOption>& options = by_id[disordered[index]].second->options;
+        std::vector<std::uint32_t> order(options.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+            return positions[index][left] < positions[index][right];
         });
-        std::vector<BlockOption>& options = by_id[block].second->options;
-        options.reserve(static_cast<std::size_t>(last - first));
-        for (auto index = first; index != last; ++index) options.push_back(std::move(pending[*index].option));
+        std::vector<BlockOption> sorted;
+        sorted.reserve(options.size());
+        for (const std::uint32_t from : order) sorted.push_back(std::move(options[from]));
+        options = std::move(sorted);
     }
     return blocks;
 }
@@ -450,11 +453,25 @@ Result<PromptRows> read_prompts(Connection& connection, const Preferences& prefe
     return rows;
 }
 
-const PromptSlot* find_slot(const std::vector<PromptSlot>& by_id, std::int64_t id) {
-    const auto found = std::lower_bound(by_id.begin(), by_id.end(), PromptSlot{id, false, 0});
-    if (found == by_id.end() || found->id != id) return nullptr;
-    return &*found;
-}
+// Finds prompts by id. Blocks and options are read in id order, and their owners mostly come in
+// id order too, so the last prompt found and the one after it are tried before a search.
+class SlotFinder {
+public:
+    explicit SlotFinder(const std::vector<PromptSlot>& by_id) : by_id_(by_id) {}
+
+    const PromptSlot* find(std::int64_t id) {
+        if (hint_ < by_id_.size() && by_id_[hint_].id == id) return &by_id_[hint_];
+        if (hint_ + 1 < by_id_.size() && by_id_[hint_ + 1].id == id) return &by_id_[++hint_];
+        const auto found = std::lower_bound(by_id_.begin(), by_id_.end(), PromptSlot{id, false, 0});
+        if (found == by_id_.end() || found->id != id) return nullptr;
+        hint_ = static_cast<std::size_t>(found - by_id_.begin());
+        return &*found;
+    }
+
+private:
+    const std::vector<PromptSlot>& by_id_;
+    std::size_t hint_ = 0;
+};
 
 // Runs a query of (prompt id, value) rows ordered by prompt id and appends each value to `list` of its
 // prompt in the view; rows of prompts outside the view are dropped.
@@ -640,10 +657,11 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
 
     // Blocks: shared ones in list order, own ones to their prompts. Own blocks of prompts outside the
     // view are not listed, but their keys still decide whether those prompts use a shared block.
+    SlotFinder owners_with_options(rows.by_id);
     VQ_TRY_ASSIGN(std::vector<OwnedBlock> blocks,
                   read_owned_blocks(connection, [&](const std::optional<std::int64_t>& owner) {
                       if (!owner) return true;
-                      const PromptSlot* slot = find_slot(rows.by_id, *owner);
+                      const PromptSlot* slot = owners_with_options.find(*owner);
                       return slot && slot->in_view;
                   }));
 
@@ -655,13 +673,14 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
     // index `blocks`, and `own_keys` holds their keys at the same places.
     std::vector<std::uint32_t> own_start(prompt_count + 1, 0);
     std::vector<std::uint32_t> owner_position(blocks.size(), 0);
+    SlotFinder owners(rows.by_id);
     for (std::uint32_t index = 0; index < blocks.size(); ++index) {
         const OwnedBlock& entry = blocks[index];
         if (!entry.owner) {
             shared_order.push_back(index);
             continue;
         }
-        const PromptSlot* slot = find_slot(rows.by_id, *entry.owner);
+        const PromptSlot* slot = owners.find(*entry.owner);
         // A block whose prompt is missing cannot occur inside the caller's transaction.
         owner_position[index] = slot ? static_cast<std::uint32_t>(slot - rows.by_id.data()) : ~0u;
         if (slot) ++own_start[owner_position[index] + 1];
