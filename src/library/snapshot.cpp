@@ -23,7 +23,6 @@ namespace vellum_quills::library {
 
 namespace {
 
-
 // ---------------------------------------------------------------------------------------------------
 // Blocks
 
@@ -556,7 +555,7 @@ struct SharedKeys {
     // For each key number, the shared blocks of that key in list order. Shared keys are unique under
     // SQLite's folding, but several can be the same key under the Unicode one ("Ä" and "ä").
     std::vector<std::vector<std::uint32_t>> by_number;
-    // For each shared block, its key as SQLite folds it, and the blocks' indexes grouped by it.
+    // Shared keys as SQLite folds them, each numbered as a group, and each shared block's group.
     std::unordered_map<std::string, int> sqlite_group_of_key;
     std::vector<int> sqlite_group;
 };

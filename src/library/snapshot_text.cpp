@@ -118,19 +118,19 @@ std::string compose_resolved(std::string_view template_text, std::span<const Mar
             block_value = composition::block_text(*fills[index].block, chosen, alone ? '\n' : ' ');
             value = block_value;
         }
-        const std::string_view piece = template_text.substr(copied, marker.start - copied);
+        const std::string_view between = template_text.substr(copied, marker.start - copied);
         if (!value.empty() || alone) {
-            output += piece;
-        } else if (!piece.empty() && piece.back() == ' ') {
+            output += between;
+        } else if (!between.empty() && between.back() == ' ') {
             // An empty value inside a line takes one neighbouring space with it, so no double space
             // is left behind.
-            output += piece.substr(0, piece.size() - 1);
+            output += between.substr(0, between.size() - 1);
         } else if (marker.end < template_text.size() && template_text[marker.end] == ' ') {
-            output += piece;
+            output += between;
             copied = marker.end + 1;
             continue;
         } else {
-            output += piece;
+            output += between;
         }
         if (value.empty() && alone) emptied.push_back(output.size());
         output += value;
