@@ -23,28 +23,10 @@ namespace {
 constexpr std::int64_t work_bank = 2;
 constexpr std::int64_t moved_prompts = 1'000;
 
-std::optional<library::Library> open_writable(benchmark::State& state) {
-    auto path = writable_library(static_cast<std::size_t>(state.range(0)));
-    if (!path) {
-        state.SkipWithError(path.error().to_string().c_str());
-        return std::nullopt;
-    }
-    auto opened = library::Library::open(*path);
-    if (!opened) {
-        state.SkipWithError(opened.error().to_string().c_str());
-        return std::nullopt;
-    }
-    return std::move(*opened);
-}
-
 // An edit of the first prompt that keeps its blocks, options and tags, as the editor sends it.
 std::optional<library::changes::SavePrompt> edit_of_first_prompt(benchmark::State& state, library::Library& opened) {
-    auto transaction = library::begin(opened.connection(), library::TransactionKind::deferred);
-    auto read = library::snapshot(opened.connection(), false);
-    if (!transaction || !read || read->prompts.empty()) {
-        state.SkipWithError("could not read the prompt to edit");
-        return std::nullopt;
-    }
+    auto read = read_everything(state, opened);
+    if (!read) return std::nullopt;
     const library::Prompt& prompt = read->prompts.front();
     library::changes::SavePrompt save;
     save.id = prompt.id;
@@ -89,7 +71,7 @@ bool apply(benchmark::State& state, library::Library& opened, library::Change ch
 }
 
 void save_prompt_update(benchmark::State& state, bool alone) {
-    auto opened = open_writable(state);
+    auto opened = open_generated(state, true);
     if (!opened) return;
     auto save = edit_of_first_prompt(state, *opened);
     if (!save) return;
@@ -103,7 +85,7 @@ void save_prompt_update(benchmark::State& state, bool alone) {
 }
 
 void record_copy(benchmark::State& state, bool alone) {
-    auto opened = open_writable(state);
+    auto opened = open_generated(state, true);
     if (!opened) return;
     std::int64_t id = 0;
     for (auto _ : state) {
@@ -113,9 +95,28 @@ void record_copy(benchmark::State& state, bool alone) {
     }
 }
 
+// Ticking and unticking one option of a prompt's own "many" block, as a click in the use view does.
+void set_choice(benchmark::State& state, bool alone) {
+    auto opened = open_generated(state, true);
+    if (!opened) return;
+    auto read = read_everything(state, *opened);
+    if (!read) return;
+    const library::Prompt& prompt = read->prompts.front();
+    auto many = std::ranges::find(prompt.blocks, composition::BlockMode::many, &composition::Block::mode);
+    if (many == prompt.blocks.end() || many->options.empty() || !many->options.front().id) {
+        state.SkipWithError("the first prompt has no block to choose from");
+        return;
+    }
+    library::changes::SetChoice choice{prompt.id, *many->options.front().id, false};
+    for (auto _ : state) {
+        choice.chosen = !choice.chosen;
+        if (!(alone ? perform_alone(state, *opened, choice) : apply(state, *opened, choice))) return;
+    }
+}
+
 // The same thousand prompts go to the second bank and back, so every iteration really moves them.
 void move_prompts(benchmark::State& state, bool alone) {
-    auto opened = open_writable(state);
+    auto opened = open_generated(state, true);
     if (!opened) return;
     library::changes::MovePrompts move;
     for (std::int64_t id = 1; id <= moved_prompts; ++id) move.ids.push_back(id);
@@ -130,6 +131,8 @@ void move_prompts(benchmark::State& state, bool alone) {
 
 void BM_SavePromptUpdate(benchmark::State& state) { save_prompt_update(state, false); }
 void BM_SavePromptUpdateAlone(benchmark::State& state) { save_prompt_update(state, true); }
+void BM_SetChoice(benchmark::State& state) { set_choice(state, false); }
+void BM_SetChoiceAlone(benchmark::State& state) { set_choice(state, true); }
 void BM_RecordCopy(benchmark::State& state) { record_copy(state, false); }
 void BM_RecordCopyAlone(benchmark::State& state) { record_copy(state, true); }
 void BM_MoveThousandPrompts(benchmark::State& state) { move_prompts(state, false); }
@@ -141,6 +144,8 @@ void prompt_counts(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_SavePromptUpdate)->Apply(prompt_counts);
 BENCHMARK(BM_SavePromptUpdateAlone)->Apply(prompt_counts);
+BENCHMARK(BM_SetChoice)->Apply(prompt_counts);
+BENCHMARK(BM_SetChoiceAlone)->Apply(prompt_counts);
 BENCHMARK(BM_RecordCopy)->Apply(prompt_counts);
 BENCHMARK(BM_RecordCopyAlone)->Apply(prompt_counts);
 BENCHMARK(BM_MoveThousandPrompts)->Apply(prompt_counts);

@@ -22,7 +22,7 @@ namespace vellum_quills::bench {
 namespace {
 
 constexpr const char* sqlite_shell = "/usr/bin/sqlite3";
-constexpr const char* detail_id = "5000";
+constexpr const char* detail_id = "500";
 
 // The program sits in the build folder, one level above this benchmark.
 std::string program_path() {
@@ -31,7 +31,9 @@ std::string program_path() {
     return (self.parent_path().parent_path() / "vellum-quills").string();
 }
 
-// Runs the program with its output thrown away; answers whether it ended with status 0.
+// Runs the program with its output thrown away; answers whether it ended with status 0. Peak memory
+// is measured by scripts/bench instead: a child started from this large process inherits the
+// parent's peak in the kernel's accounting.
 bool run_quietly(const std::string& program, const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -117,10 +119,15 @@ void BM_SqliteShellGetRows(benchmark::State& state) {
     time_process(state, sqlite_shell, {"-readonly", "-json", path, detail_rows_sql()});
 }
 
-BENCHMARK(BM_CliList)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SqliteShellListRows)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CliGet)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SqliteShellGetRows)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time: the work happens in the child, which the benchmark's own CPU clock does not see.
+void process_runs(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_CliList)->Apply(process_runs);
+BENCHMARK(BM_SqliteShellListRows)->Apply(process_runs);
+BENCHMARK(BM_CliGet)->Apply(process_runs);
+BENCHMARK(BM_SqliteShellGetRows)->Apply(process_runs);
 
 }  // namespace
 }  // namespace vellum_quills::bench

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "library/library.h"
+#include "library/snapshot.h"
 #include "library/sqlite.h"
 
 namespace vellum_quills::bench {
@@ -104,6 +106,24 @@ Result<void> fill(const std::filesystem::path& path, std::size_t prompt_count) {
     return library::commit(transaction);
 }
 
+// Writable copies (and their journals) are removed when the process ends, so repeated runs do not
+// fill the temporary folder.
+struct WritableCopies {
+    std::set<std::filesystem::path> paths;
+    ~WritableCopies() {
+        std::error_code ignored;
+        for (const auto& path : paths) {
+            std::filesystem::remove(path, ignored);
+            std::filesystem::remove(path.string() + "-journal", ignored);
+        }
+    }
+};
+
+WritableCopies& writable_copies() {
+    static WritableCopies copies;
+    return copies;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> generated_library(std::size_t prompt_count) {
@@ -133,7 +153,33 @@ Result<std::filesystem::path> writable_library(std::size_t prompt_count) {
     std::error_code code;
     std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, code);
     if (code) return std::unexpected(filesystem_error(code));
+    writable_copies().paths.insert(copy);
     return copy;
+}
+
+std::optional<library::Library> open_generated(benchmark::State& state, bool writable) {
+    const auto prompt_count = static_cast<std::size_t>(state.range(0));
+    auto path = writable ? writable_library(prompt_count) : generated_library(prompt_count);
+    if (!path) {
+        state.SkipWithError(path.error().to_string().c_str());
+        return std::nullopt;
+    }
+    auto opened = library::Library::open(*path);
+    if (!opened) {
+        state.SkipWithError(opened.error().to_string().c_str());
+        return std::nullopt;
+    }
+    return std::move(*opened);
+}
+
+std::optional<library::Snapshot> read_everything(benchmark::State& state, library::Library& opened) {
+    auto transaction = library::begin(opened.connection(), library::TransactionKind::deferred);
+    auto read = transaction ? library::snapshot(opened.connection(), false) : Result<library::Snapshot>();
+    if (!transaction || !read || read->prompts.empty()) {
+        state.SkipWithError("could not read the generated library");
+        return std::nullopt;
+    }
+    return std::move(*read);
 }
 
 }  // namespace vellum_quills::bench

@@ -4,10 +4,15 @@
 // of the 20 shared blocks, carries two of the 20 tags, mostly has one of five prompt types and has a
 // few choices; every tenth prompt lives in a second bank.
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 
 #include "library/error.h"
+#include "library/library.h"
+#include "library/records.h"
 
 namespace vellum_quills::bench {
 
@@ -16,7 +21,14 @@ namespace vellum_quills::bench {
 [[nodiscard]] library::Result<std::filesystem::path> generated_library(std::size_t prompt_count);
 
 // A private copy of the generated library of that size, for benchmarks that write. Each call
-// replaces the previous copy of that size.
+// replaces the previous copy of that size; the copies are removed when the process exits.
 [[nodiscard]] library::Result<std::filesystem::path> writable_library(std::size_t prompt_count);
+
+// The generated library of the benchmark's size (its first argument), opened; on failure the
+// benchmark is marked skipped with the reason.
+[[nodiscard]] std::optional<library::Library> open_generated(benchmark::State& state, bool writable);
+
+// The full unfiltered snapshot, read once outside the measured loop.
+[[nodiscard]] std::optional<library::Snapshot> read_everything(benchmark::State& state, library::Library& opened);
 
 }  // namespace vellum_quills::bench

@@ -4,32 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <string>
 
 #include "library/library.h"
+#include "library/records_json.h"
 #include "library/snapshot.h"
 #include "library_fixture.h"
 
 namespace vellum_quills::bench {
 namespace {
 
-std::optional<library::Library> open_library(benchmark::State& state, bool writable) {
-    const auto prompt_count = static_cast<std::size_t>(state.range(0));
-    auto path = writable ? writable_library(prompt_count) : generated_library(prompt_count);
-    if (!path) {
-        state.SkipWithError(path.error().to_string().c_str());
-        return std::nullopt;
-    }
-    auto opened = library::Library::open(*path);
-    if (!opened) {
-        state.SkipWithError(opened.error().to_string().c_str());
-        return std::nullopt;
-    }
-    return std::move(*opened);
-}
-
 // One read as the page and the command line make it: a deferred transaction around the snapshot.
 void read_snapshot(benchmark::State& state, bool filtered) {
-    auto opened = open_library(state, false);
+    auto opened = open_generated(state, false);
     if (!opened) return;
     library::Connection& connection = opened->connection();
     std::size_t listed = 0;
@@ -51,7 +38,7 @@ void BM_SnapshotUnfiltered(benchmark::State& state) { read_snapshot(state, false
 
 // A click that changes a preference: the change, the closing snapshot and the commit.
 void BM_ChangeAndSnapshot(benchmark::State& state) {
-    auto opened = open_library(state, true);
+    auto opened = open_generated(state, true);
     if (!opened) return;
     bool enabled = false;
     for (auto _ : state) {
@@ -65,8 +52,41 @@ void BM_ChangeAndSnapshot(benchmark::State& state) {
     }
 }
 
+// The answer as the page receives it: a snapshot already read, written as compact JSON.
+void BM_SnapshotJson(benchmark::State& state) {
+    auto opened = open_generated(state, false);
+    if (!opened) return;
+    auto read = read_everything(state, *opened);
+    if (!read) return;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = library::write_snapshot(*read);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The editor's preview of a prompt being edited: its text composed from the blocks and choices on
+// screen, with the library's shared blocks read from the file.
+void BM_ComposeDraft(benchmark::State& state) {
+    auto opened = open_generated(state, false);
+    if (!opened) return;
+    auto read = read_everything(state, *opened);
+    if (!read) return;
+    const library::Prompt& prompt = read->prompts.front();
+    for (auto _ : state) {
+        auto composed = opened->compose_draft(prompt.text, prompt.blocks, prompt.chosen_option_ids);
+        if (!composed) {
+            state.SkipWithError(composed.error().to_string().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(composed);
+    }
+}
+
 void BM_SharedUsersOfOneKey(benchmark::State& state) {
-    auto opened = open_library(state, false);
+    auto opened = open_generated(state, false);
     if (!opened) return;
     for (auto _ : state) {
         auto users = library::shared_users(opened->connection(), "shared07");
@@ -84,7 +104,9 @@ void prompt_counts(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_SnapshotFiltered)->Apply(prompt_counts);
 BENCHMARK(BM_SnapshotUnfiltered)->Apply(prompt_counts);
+BENCHMARK(BM_SnapshotJson)->Apply(prompt_counts);
 BENCHMARK(BM_ChangeAndSnapshot)->Apply(prompt_counts);
+BENCHMARK(BM_ComposeDraft)->Apply(prompt_counts);
 BENCHMARK(BM_SharedUsersOfOneKey)->Apply(prompt_counts);
 
 }  // namespace

@@ -9,11 +9,13 @@ namespace {
 
 // The shared blocks with their options, read by one statement. There is no transaction around this
 // read, and another connection may commit at any moment: a single statement sees one committed
-// state, so an option can never be paired with a block of another moment.
+// state, so an option can never be paired with a block of another moment. The IFNULL term is the
+// key index's own expression, which lets the read skip the prompts' blocks instead of scanning them.
 Result<std::vector<Block>> shared_blocks_now(Connection& connection) {
     VQ_TRY_ASSIGN(Statement statement,
                   prepare(connection, "SELECT b.id,b.key,b.mode,o.id,o.name,o.text,o.flagged FROM blocks b "
-                                      "LEFT JOIN block_options o ON o.block_id=b.id WHERE b.prompt_id IS NULL "
+                                      "LEFT JOIN block_options o ON o.block_id=b.id "
+                                      "WHERE IFNULL(b.prompt_id,0)=0 AND b.prompt_id IS NULL "
                                       "ORDER BY lower(b.key),b.id,o.position"));
     std::vector<Block> blocks;
     for (;;) {

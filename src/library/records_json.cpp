@@ -1,6 +1,9 @@
 #include "library/records_json.h"
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "composition/block_json.h"
@@ -173,13 +176,48 @@ void write(std::string& out, const Snapshot& snapshot) {
     out += '}';
 }
 
-// A first guess at the size of the text, so that the output grows a few times rather than
-// dozens: the texts of the prompts dominate it.
+// The size of the text without escapes, counted from the records, so that the output is allocated
+// once: a large library's answer runs to tens of megabytes, and growing it by doubling copied it
+// several times over.
+constexpr std::size_t integer_size = 21;  // the longest 64-bit integer and its comma
+
+std::size_t block_size(const Block& block) {
+    std::size_t size = 96 + block.key.size();
+    for (const auto& option : block.options) size += 64 + option.name.size() + option.text.size();
+    return size;
+}
+
 std::size_t estimated_size(const Snapshot& snapshot) {
     std::size_t size = 1024;
-    for (const Prompt& prompt : snapshot.prompts)
-        size += 320 + prompt.name.size() + prompt.text.size() + prompt.composed.size() + 96 * prompt.blocks.size();
-    return size;
+    for (const Prompt& prompt : snapshot.prompts) {
+        size += 256 + prompt.name.size() + prompt.text.size() + prompt.composed.size() + prompt.created_at.size() +
+                prompt.updated_at.size();
+        size += integer_size * (prompt.used_block_ids.size() + prompt.chosen_option_ids.size() + prompt.tag_ids.size());
+        for (const Block& block : prompt.blocks) size += block_size(block);
+    }
+    for (const LibraryBlock& shared : snapshot.shared_blocks) {
+        size += block_size(shared.block) + 16;
+        for (const BlockUser& user : shared.used_by) size += 32 + user.label.size();
+    }
+    for (const auto& type : snapshot.prompt_types) size += 48 + type.name.size() + type.icon.size();
+    for (const auto& bank : snapshot.banks) size += 64 + bank.name.size();
+    for (const auto& tag : snapshot.tags) size += 64 + tag.name.size();
+    for (const auto& key : snapshot.preferences.collapsed_groups) size += 4 + key.size();
+    return size + size / 32;  // room for a few escapes
+}
+
+// Reserves the output. A large library's answer runs past the size at which the allocator maps
+// fresh memory for every call, and touching it one small page at a time then costs more than
+// writing it; asking for huge pages lets the kernel fill it in a few steps.
+void reserve_output(std::string& out, std::size_t size) {
+    out.reserve(size);
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    if (size < 4 * huge_page) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t last = (begin + size) & ~(huge_page - 1);
+    // Only advice: where huge pages are unavailable the text is written all the same.
+    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -209,14 +247,14 @@ jr::ReadResult<GroupField> read_group_field(const jr::Value& value) {
 
 std::string write_snapshot(const Snapshot& snapshot) {
     std::string out;
-    out.reserve(estimated_size(snapshot));
+    reserve_output(out, estimated_size(snapshot));
     write(out, snapshot);
     return out;
 }
 
 std::string write_changed(const Changed& changed) {
     std::string out;
-    out.reserve(estimated_size(changed.library) + 32);
+    reserve_output(out, estimated_size(changed.library) + 32);
     out += "{\"library\":";
     write(out, changed.library);
     out += ",\"promptId\":";
