@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <map>
 #include <optional>
@@ -94,7 +95,8 @@ struct Names {
 
 // Views: JSON values whose objects print their keys in byte order.
 [[nodiscard]] nlohmann::json overview(const library::Snapshot& snapshot);
-[[nodiscard]] Outcome<nlohmann::json> list(const library::Snapshot& snapshot, const Args& args);
+// The list is written as JSON text, keys in byte order like every other answer.
+[[nodiscard]] Outcome<std::string> list(const library::Snapshot& snapshot, const Args& args);
 [[nodiscard]] Outcome<nlohmann::json> prompt_detail(const library::Snapshot& snapshot, std::int64_t id);
 
 // The request of `save`; every member may be absent.
@@ -115,9 +117,16 @@ struct SaveArgs {
 // Creates or updates one prompt from the caller's JSON; answers the saved prompt's id.
 [[nodiscard]] Outcome<std::int64_t> save(library::Library& library, std::string_view text);
 
+// What a run has read and still holds when it answers. The process entry keeps it until the
+// process ends, so that a large library is not taken apart record by record just before exit.
+struct Leftovers {
+    std::deque<library::Snapshot> snapshots;
+};
+
 // Runs one command: the printed JSON line without its line feed, or the failure message.
 // `input` is the descriptor that "-" reads.
 [[nodiscard]] Outcome<std::string> run(std::span<const std::string> arguments, int input);
+[[nodiscard]] Outcome<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers);
 
 // Runs `run` with standard input, writes the answer and ends the process with status 0 or 1.
 [[noreturn]] void main(std::span<const std::string> arguments);

@@ -25,6 +25,7 @@ struct Context {
     const Args& args;
     std::span<const std::string> operands;
     int input;
+    Leftovers& leftovers;
 
     std::optional<std::string_view> first() const {
         if (operands.empty()) return std::nullopt;
@@ -41,24 +42,31 @@ Outcome<json> change_then_overview(library::Library& library, library::Change ch
     return overview(*fresh);
 }
 
-Outcome<json> run_overview(Context& context) {
+// A snapshot for a reading command, owned by the run's leftovers.
+Outcome<const library::Snapshot*> read_snapshot(Context& context) {
     auto read = snapshot(context.library);
     if (!read) return std::unexpected(std::move(read).error());
-    return overview(*read);
+    return &context.leftovers.snapshots.emplace_back(std::move(*read));
 }
 
-Outcome<json> run_list(Context& context) {
-    auto read = snapshot(context.library);
+Outcome<json> run_overview(Context& context) {
+    auto read = read_snapshot(context);
     if (!read) return std::unexpected(std::move(read).error());
-    return list(*read, context.args);
+    return overview(**read);
+}
+
+Outcome<std::string> run_list(Context& context) {
+    auto read = read_snapshot(context);
+    if (!read) return std::unexpected(std::move(read).error());
+    return list(**read, context.args);
 }
 
 Outcome<json> run_get(Context& context) {
     auto id = number(context.first(), "a prompt id");
     if (!id) return std::unexpected(std::move(id).error());
-    auto read = snapshot(context.library);
+    auto read = read_snapshot(context);
     if (!read) return std::unexpected(std::move(read).error());
-    return prompt_detail(*read, *id);
+    return prompt_detail(**read, *id);
 }
 
 Outcome<json> run_save(Context& context) {
@@ -132,37 +140,46 @@ Outcome<json> run_type_update(Context& context) {
                                 changes::UpdatePromptType{*id, std::move(*name), std::move(*icon)});
 }
 
+std::string dump(const json& value) {
+    // Replacing ill-formed UTF-8 keeps the writer from throwing on a damaged stored text.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// A command that answers a JSON value, printed compactly with its keys in byte order.
+template <Outcome<json> (*run_command)(Context&)>
+Outcome<std::string> printed(Context& context) {
+    auto value = run_command(context);
+    if (!value) return std::unexpected(std::move(value).error());
+    return dump(*value);
+}
+
 struct Command {
     std::string_view name;
     // Deleting commands name what they would destroy; they refuse to run without --yes.
     std::string_view confirmation;
-    Outcome<json> (*run)(Context&);
+    // The answer as printed, without its line feed.
+    Outcome<std::string> (*run)(Context&);
 };
 
 constexpr Command commands[] = {
-    {"overview", {}, run_overview},
+    {"overview", {}, printed<run_overview>},
     {"list", {}, run_list},
-    {"get", {}, run_get},
-    {"save", {}, run_save},
-    {"delete-prompt", "delete a prompt", run_delete_prompt},
-    {"bank-create", {}, run_bank_create},
-    {"bank-rename", {}, run_bank_rename},
-    {"bank-delete", "delete a bank and all of its prompts", run_bank_delete},
-    {"tag-rename", {}, run_tag_rename},
-    {"tag-delete", "remove a tag from every prompt", run_tag_delete},
-    {"type-create", {}, run_type_create},
-    {"type-update", {}, run_type_update},
+    {"get", {}, printed<run_get>},
+    {"save", {}, printed<run_save>},
+    {"delete-prompt", "delete a prompt", printed<run_delete_prompt>},
+    {"bank-create", {}, printed<run_bank_create>},
+    {"bank-rename", {}, printed<run_bank_rename>},
+    {"bank-delete", "delete a bank and all of its prompts", printed<run_bank_delete>},
+    {"tag-rename", {}, printed<run_tag_rename>},
+    {"tag-delete", "remove a tag from every prompt", printed<run_tag_delete>},
+    {"type-create", {}, printed<run_type_create>},
+    {"type-update", {}, printed<run_type_update>},
 };
 
 const Command* find_command(std::string_view name) {
     for (const Command& command : commands)
         if (command.name == name) return &command;
     return nullptr;
-}
-
-std::string dump(const json& value) {
-    // Replacing ill-formed UTF-8 keeps the writer from throwing on a damaged stored text.
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool write_all(int descriptor, std::string_view text) {
@@ -201,6 +218,11 @@ Outcome<std::optional<std::int64_t>> change(library::Library& library, library::
 }
 
 Outcome<std::string> run(std::span<const std::string> arguments, int input) {
+    Leftovers leftovers;
+    return run(arguments, input, leftovers);
+}
+
+Outcome<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
     auto args = parse_arguments(arguments);
     if (!args) return std::unexpected(std::move(args).error());
 
@@ -213,7 +235,7 @@ Outcome<std::string> run(std::span<const std::string> arguments, int input) {
     if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
         return std::unexpected(fmt::format("There is no library at {}.", path));
 
-    json value;
+    std::string printed_answer;
     {
         auto library = library::Library::open(path);
         if (!library) return std::unexpected(library.error().to_string());
@@ -226,16 +248,19 @@ Outcome<std::string> run(std::span<const std::string> arguments, int input) {
             return std::unexpected(fmt::format(
                 "Refusing to {} without --yes. Ask the owner first, then repeat with --yes.", command->confirmation));
 
-        Context context{*library, *args, std::span(args->positionals).subspan(1), input};
+        Context context{*library, *args, std::span(args->positionals).subspan(1), input, leftovers};
         auto answer = command->run(context);
         if (!answer) return std::unexpected(std::move(answer).error());
-        value = std::move(*answer);
+        printed_answer = std::move(*answer);
     }  // the connection closes before anything is printed
-    return dump(value);
+    return printed_answer;
 }
 
 void main(std::span<const std::string> arguments) {
-    auto answer = run(arguments, STDIN_FILENO);
+    // Never freed: std::exit ends the process without unwinding this frame, and the system takes
+    // back a large library's records at once instead of one by one.
+    Leftovers leftovers;
+    auto answer = run(arguments, STDIN_FILENO, leftovers);
     if (!answer) {
         (void)write_all(STDERR_FILENO, fmt::format("error: {}\n", answer.error()));
         std::exit(1);

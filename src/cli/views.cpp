@@ -7,13 +7,18 @@
 
 #include "cli/cli.h"
 #include "composition/block_json.h"
+#include "composition/json_writer.h"
 #include "composition/text.h"
 #include "library/records_json.h"
+#include "library/snapshot_text.h"
 
 namespace vellum_quills::cli {
 
 namespace {
 
+using composition::json_writer::append_bool;
+using composition::json_writer::append_integer;
+using composition::json_writer::append_string;
 using nlohmann::json;
 
 template <class Record>
@@ -35,6 +40,13 @@ json name_or_null(const std::unordered_map<std::int64_t, std::string_view>& name
     auto found = names.find(*id);
     if (found == names.end()) return nullptr;
     return std::string(found->second);
+}
+
+void append_name_or_null(std::string& out, const std::unordered_map<std::int64_t, std::string_view>& names,
+                         std::optional<std::int64_t> id) {
+    auto found = id ? names.find(*id) : names.end();
+    if (found == names.end()) out += "null";
+    else append_string(out, found->second);
 }
 
 json count_row(const library::Bank& record) {
@@ -89,19 +101,7 @@ Outcome<std::int64_t> find_by_id_or_name(std::span<const library::PromptType> pr
     return find_record(prompt_types, value, kind);
 }
 
-std::string prompt_label(const library::Prompt& prompt) {
-    std::string_view name = composition::trim(prompt.name);
-    if (!name.empty()) return std::string(name);
-    std::string_view rest = prompt.text;
-    while (!rest.empty()) {
-        std::size_t end = rest.find('\n');
-        std::string_view line = composition::trim(rest.substr(0, end));
-        if (!line.empty()) return std::string(line);
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-    }
-    return "Untitled prompt";
-}
+std::string prompt_label(const library::Prompt& prompt) { return library::prompt_label(prompt.name, prompt.text); }
 
 json overview(const library::Snapshot& snapshot) {
     json banks = json::array();
@@ -117,7 +117,10 @@ json overview(const library::Snapshot& snapshot) {
             {"types", std::move(types)}};
 }
 
-Outcome<json> list(const library::Snapshot& snapshot, const Args& args) {
+// The list is the one answer that grows with the library, so its rows are written straight into
+// the text instead of going through JSON values: the same bytes, with each row's keys already in
+// byte order, at a fraction of the cost of building and printing thousands of small objects.
+Outcome<std::string> list(const library::Snapshot& snapshot, const Args& args) {
     std::optional<std::int64_t> bank_id;
     if (auto bank = args.options.find("--bank"); bank != args.options.end()) {
         auto found = find_by_id_or_name(snapshot.banks, bank->second, "bank");
@@ -145,22 +148,40 @@ Outcome<json> list(const library::Snapshot& snapshot, const Args& args) {
                contains_lower(scratch, prompt.composed, *search);
     };
 
-    json rows = json::array();
+    std::string out = "{\"prompts\":[";
+    bool first = true;
     for (const library::Prompt& prompt : snapshot.prompts) {
         if (bank_id && prompt.bank_id != *bank_id) continue;
         if (type_id && prompt.prompt_type_id != type_id) continue;
         if (args.flagged && !prompt.flagged) continue;
         if (search && !matches(prompt)) continue;
-        rows.push_back({{"bank", name_or_null(names.banks, prompt.bank_id)},
-                        {"blocks", static_cast<std::uint64_t>(prompt.used_block_ids.size())},
-                        {"copyCount", prompt.copy_count},
-                        {"flagged", prompt.flagged},
-                        {"id", prompt.id},
-                        {"label", prompt_label(prompt)},
-                        {"tags", names.tag_names(prompt.tag_ids)},
-                        {"type", name_or_null(names.prompt_types, prompt.prompt_type_id)}});
+        if (!first) out += ',';
+        first = false;
+        out += "{\"bank\":";
+        append_name_or_null(out, names.banks, prompt.bank_id);
+        out += ",\"blocks\":";
+        append_integer(out, static_cast<std::int64_t>(prompt.used_block_ids.size()));
+        out += ",\"copyCount\":";
+        append_integer(out, prompt.copy_count);
+        out += ",\"flagged\":";
+        append_bool(out, prompt.flagged);
+        out += ",\"id\":";
+        append_integer(out, prompt.id);
+        out += ",\"label\":";
+        append_string(out, prompt_label(prompt));
+        out += ",\"tags\":[";
+        bool first_tag = true;
+        for (const std::string& tag : names.tag_names(prompt.tag_ids)) {
+            if (!first_tag) out += ',';
+            first_tag = false;
+            append_string(out, tag);
+        }
+        out += "],\"type\":";
+        append_name_or_null(out, names.prompt_types, prompt.prompt_type_id);
+        out += '}';
     }
-    return json{{"prompts", std::move(rows)}};
+    out += "]}";
+    return out;
 }
 
 Outcome<json> prompt_detail(const library::Snapshot& snapshot, std::int64_t id) {
