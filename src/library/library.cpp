@@ -1,9 +1,8 @@
 #include "library/library.h"
 
-#include <unicode/ustring.h>
-
 #include <system_error>
 
+#include "composition/text.h"
 #include "library/migrations.h"
 #include "library/schema.h"
 
@@ -30,30 +29,6 @@ Result<void> create_parent_folder(const std::filesystem::path& path) {
     std::filesystem::create_directories(parent, code);
     if (code) return std::unexpected(filesystem_error(code));
     return {};
-}
-
-// SQLite takes text as UTF-8; a path that is not valid UTF-8 is passed on with every ill-formed
-// sequence replaced by U+FFFD rather than refused.
-std::string lossy_utf8(const std::string& bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t utf16_length = 0;
-    const auto length = static_cast<int32_t>(bytes.size());
-    u_strFromUTF8WithSub(nullptr, 0, &utf16_length, bytes.data(), length, 0xFFFD, nullptr, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return bytes;
-    std::u16string utf16(static_cast<std::size_t>(utf16_length), u'\0');
-    status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(utf16.data(), utf16_length, nullptr, bytes.data(), length, 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return bytes;
-
-    int32_t utf8_length = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(nullptr, 0, &utf8_length, utf16.data(), utf16_length, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return bytes;
-    std::string utf8(static_cast<std::size_t>(utf8_length), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8(utf8.data(), utf8_length, nullptr, utf16.data(), utf16_length, &status);
-    if (U_FAILURE(status)) return bytes;
-    return utf8;
 }
 
 // Everything after the connection exists: on failure the caller drops the connection, and the
@@ -98,8 +73,9 @@ Result<void> copy_for_testing(const std::filesystem::path& source, const std::fi
     VQ_TRY_ASSIGN(Connection connection, Connection::open(source.native(), read_only_flags));
     VQ_TRY(connection.set_busy_timeout(busy_timeout_milliseconds));
     // SQLite refuses to write into an existing non-empty file, so an existing library is never
-    // overwritten; the connection closes when it goes out of scope, on every path.
-    return run(connection, "VACUUM INTO ?1", lossy_utf8(destination.native()));
+    // overwritten; the connection closes when it goes out of scope, on every path. SQLite takes the
+    // name as UTF-8: a path that is not is passed on with each ill-formed sequence replaced by U+FFFD.
+    return run(connection, "VACUUM INTO ?1", composition::to_valid_utf8(destination.native()));
 }
 
 }  // namespace vellum_quills::library

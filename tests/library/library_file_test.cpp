@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <chrono>
@@ -68,6 +69,8 @@ TEST(LibraryFile, NewFileIsCreatedAtCurrentVersionWithItsConnectionSettings) {
     EXPECT_EQ(query_number(connection, "PRAGMA synchronous"), 2);  // FULL
     EXPECT_EQ(query_number(connection, "PRAGMA busy_timeout"), 3000);
     EXPECT_EQ(query_texts(connection, "PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+    // Callers serialise their use of the connection, so it carries no mutex of its own.
+    EXPECT_EQ(sqlite3_db_mutex(connection.raw()), nullptr);
 }
 
 TEST(LibraryFile, BareFileNameIsCreatedInTheWorkingFolder) {
