@@ -51,7 +51,7 @@ jr::ReadResult<void> read_block_field(Block& block, std::size_t field, const jr:
     case 1: return assign(block.key, jr::read_string(value));
     case 2: return assign(block.mode, read_block_mode(value));
     case 3: return assign(block.shared, jr::read_bool(value));
-    default: return assign(block.options, jr::read_list(value, read_block_option));
+    default: return assign(block.options, read_block_options(value));
     }
 }
 
@@ -214,6 +214,10 @@ jr::ReadResult<BlockOption> read_block_option(const jr::Value& value) {
                                     read_option_field);
 }
 
+jr::ReadResult<std::vector<BlockOption>> read_block_options(const jr::Value& value) {
+    return jr::read_list(value, read_block_option);
+}
+
 jr::ReadResult<Block> read_block(const jr::Value& value) {
     return read_record<Block>(value, "Block", block_fields, {false, true, true, false, true}, read_block_field);
 }
@@ -226,6 +230,9 @@ std::expected<BlockMode, std::string> block_mode_from_text(std::string_view text
 std::expected<BlockOption, std::string> block_option_from_text(std::string_view text) {
     return from_text(text, read_block_option);
 }
+std::expected<std::vector<BlockOption>, std::string> block_options_from_text(std::string_view text) {
+    return from_text(text, read_block_options);
+}
 std::expected<Block, std::string> block_from_text(std::string_view text) { return from_text(text, read_block); }
 std::expected<std::vector<Block>, std::string> blocks_from_text(std::string_view text) {
     return from_text(text, read_blocks);
@@ -236,6 +243,9 @@ std::expected<BlockMode, std::string> block_mode_from_json(const nlohmann::json&
 }
 std::expected<BlockOption, std::string> block_option_from_json(const nlohmann::json& json) {
     return from_json(json, read_block_option);
+}
+std::expected<std::vector<BlockOption>, std::string> block_options_from_json(const nlohmann::json& json) {
+    return from_json(json, read_block_options);
 }
 std::expected<Block, std::string> block_from_json(const nlohmann::json& json) { return from_json(json, read_block); }
 std::expected<std::vector<Block>, std::string> blocks_from_json(const nlohmann::json& json) {

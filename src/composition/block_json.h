@@ -46,6 +46,7 @@ void write_json(std::string& out, const Block& block);
 
 [[nodiscard]] json_reader::ReadResult<BlockMode> read_block_mode(const json_reader::Value& value);
 [[nodiscard]] json_reader::ReadResult<BlockOption> read_block_option(const json_reader::Value& value);
+[[nodiscard]] json_reader::ReadResult<std::vector<BlockOption>> read_block_options(const json_reader::Value& value);
 [[nodiscard]] json_reader::ReadResult<Block> read_block(const json_reader::Value& value);
 [[nodiscard]] json_reader::ReadResult<std::vector<Block>> read_blocks(const json_reader::Value& value);
 
@@ -53,11 +54,13 @@ void write_json(std::string& out, const Block& block);
 
 [[nodiscard]] std::expected<BlockMode, std::string> block_mode_from_text(std::string_view text);
 [[nodiscard]] std::expected<BlockOption, std::string> block_option_from_text(std::string_view text);
+[[nodiscard]] std::expected<std::vector<BlockOption>, std::string> block_options_from_text(std::string_view text);
 [[nodiscard]] std::expected<Block, std::string> block_from_text(std::string_view text);
 [[nodiscard]] std::expected<std::vector<Block>, std::string> blocks_from_text(std::string_view text);
 
 [[nodiscard]] std::expected<BlockMode, std::string> block_mode_from_json(const nlohmann::json& json);
 [[nodiscard]] std::expected<BlockOption, std::string> block_option_from_json(const nlohmann::json& json);
+[[nodiscard]] std::expected<std::vector<BlockOption>, std::string> block_options_from_json(const nlohmann::json& json);
 [[nodiscard]] std::expected<Block, std::string> block_from_json(const nlohmann::json& json);
 [[nodiscard]] std::expected<std::vector<Block>, std::string> blocks_from_json(const nlohmann::json& json);
 

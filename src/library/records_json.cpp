@@ -208,9 +208,11 @@ std::size_t estimated_size(const Snapshot& snapshot) {
 
 // Reserves the output. A large library's answer runs past the size at which the allocator maps
 // fresh memory for every call, and touching it one small page at a time then costs more than
-// writing it; asking for huge pages lets the kernel fill it in a few steps.
+// writing it; asking for huge pages lets the kernel fill it in a few steps. Only Linux has that
+// advice; macOS, where the panel runs, just reserves.
 void reserve_output(std::string& out, std::size_t size) {
     out.reserve(size);
+#ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
     if (size < 4 * huge_page) return;
     const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
@@ -218,6 +220,7 @@ void reserve_output(std::string& out, std::size_t size) {
     const std::uintptr_t last = (begin + size) & ~(huge_page - 1);
     // Only advice: where huge pages are unavailable the text is written all the same.
     if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace

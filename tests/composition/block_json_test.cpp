@@ -196,6 +196,13 @@ TEST(BlockJson, ReadsOptionsAndModesOnTheirOwn) {
               (BlockOption{.id = std::nullopt, .name = "n", .text = "a", .flagged = false}));
     EXPECT_EQ(block_option_from_json(nlohmann::json::parse(R"({"name":"n"})")).error(), "missing field `text`");
     EXPECT_EQ(block_option_from_text("[1,\"n\",\"t\",false,0]").error(), "trailing characters at line 1 column 18");
+    EXPECT_EQ(block_options_from_text(R"([{"text":"a"},[4,"n","b",true]])"),
+              (std::vector<BlockOption>{BlockOption{.id = std::nullopt, .name = "", .text = "a", .flagged = false},
+                                        BlockOption{.id = 4, .name = "n", .text = "b", .flagged = true}}));
+    EXPECT_EQ(block_options_from_text("[{\"text\":\"a\"},\n{\"id\":null}]").error(),
+              "missing field `text` at line 2 column 11");
+    EXPECT_EQ(block_options_from_json(nlohmann::json::parse(R"({"text":"a"})")).error(),
+              "invalid type: map, expected a sequence");
     EXPECT_EQ(block_mode_from_json(nlohmann::json::parse(R"({"fixed":null})")), BlockMode::fixed);
     EXPECT_EQ(block_mode_from_json(nlohmann::json::parse(R"({})")).error(),
               "invalid value: map, expected map with a single key");

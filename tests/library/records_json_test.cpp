@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "composition/json_reader.h"
+
 namespace vellum_quills::library {
 namespace {
 
@@ -147,6 +149,50 @@ TEST(RecordsJson, NamesEnumerationsBothWays) {
     EXPECT_EQ(parse_theme("Dark"), std::nullopt);
     EXPECT_EQ(parse_sort_order(" name"), std::nullopt);
     EXPECT_EQ(parse_group_field(""), std::nullopt);
+}
+
+// Names match byte for byte; a one-key object may hold null or {} (unlike a block's mode, which
+// takes null only); every error lists the names in declaration order.
+TEST(RecordsJson, ReadsEnumerationsFromFieldValues) {
+    namespace jr = composition::json_reader;
+    auto outcome = [](auto read, std::string_view text) -> std::string {
+        jr::ReadResult<jr::Value> value = jr::from_json(nlohmann::json::parse(text));
+        if (!value) return "syntax: " + jr::to_string(value.error());
+        auto read_value = read(*value);
+        return read_value ? std::string(to_string(*read_value)) : "error: " + jr::to_string(read_value.error());
+    };
+    struct Row {
+        const char* name;
+        std::string actual;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"theme by name", outcome(read_theme, R"("dark")"), "dark"},
+        {"theme by one-key object with null", outcome(read_theme, R"({"dark":null})"), "dark"},
+        {"theme by one-key object with {}", outcome(read_theme, R"({"light":{}})"), "light"},
+        {"capitalised", outcome(read_theme, R"("Dark")"), "error: unknown variant `Dark`, expected `light` or `dark`"},
+        {"in capitals", outcome(read_theme, R"("DARK")"), "error: unknown variant `DARK`, expected `light` or `dark`"},
+        {"leading space", outcome(read_theme, R"(" dark")"),
+         "error: unknown variant ` dark`, expected `light` or `dark`"},
+        {"number is not an index", outcome(read_theme, "1"), "error: invalid type: integer `1`, expected string or map"},
+        {"array", outcome(read_theme, R"(["dark"])"), "error: invalid type: sequence, expected string or map"},
+        {"empty object", outcome(read_theme, "{}"), "error: invalid value: map, expected map with a single key"},
+        {"one-key object with a value", outcome(read_theme, R"({"dark":[]})"),
+         "error: invalid type: sequence, expected unit"},
+        {"view mode", outcome(read_view_mode, R"("manage")"), "manage"},
+        {"view mode unknown", outcome(read_view_mode, R"("edit")"),
+         "error: unknown variant `edit`, expected `use` or `manage`"},
+        {"sort order", outcome(read_sort_order, R"({"recent":null})"), "recent"},
+        {"sort order unknown", outcome(read_sort_order, R"("size")"),
+         "error: unknown variant `size`, expected one of `date`, `recent`, `usage`, `name`"},
+        {"group field", outcome(read_group_field, R"("type")"), "type"},
+        {"group field unknown", outcome(read_group_field, R"("tag")"), "error: unknown variant `tag`, expected `type`"},
+        {"group field null", outcome(read_group_field, "null"), "error: invalid type: null, expected string or map"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.actual, row.expected);
+    }
 }
 
 }  // namespace
