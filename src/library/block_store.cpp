@@ -37,8 +37,14 @@ struct StoredBlock {
     std::string key;
 };
 
-Result<std::vector<StoredBlock>> stored_blocks(Connection& connection) {
-    VQ_TRY_ASSIGN(Statement statement, prepare(connection, "SELECT id,prompt_id,key FROM blocks"));
+// The shared blocks and, when `owner` is given, that prompt's own blocks: every block whose key a
+// save can clash with. The IFNULL term is the key index's own expression, so the read looks up
+// these few blocks instead of scanning every prompt's.
+Result<std::vector<StoredBlock>> stored_blocks(Connection& connection, std::optional<std::int64_t> owner) {
+    VQ_TRY_ASSIGN(Statement statement,
+                  prepare(connection, "SELECT id,prompt_id,key FROM blocks WHERE IFNULL(prompt_id,0) IN (0,?1) "
+                                      "AND (prompt_id IS NULL OR prompt_id=?1)"));
+    VQ_TRY(statement.bind(1, owner));
     std::vector<StoredBlock> blocks;
     for (;;) {
         VQ_TRY_ASSIGN(bool has_row, statement.step());
@@ -115,7 +121,7 @@ Result<void> save_blocks(Connection& connection, std::int64_t prompt_id, std::st
         if (!has_same_key(keys, block.key)) return fail("Every block must appear as {{name}} in the prompt text.");
     }
 
-    VQ_TRY_ASSIGN(const std::vector<StoredBlock> stored, stored_blocks(connection));
+    VQ_TRY_ASSIGN(const std::vector<StoredBlock> stored, stored_blocks(connection, prompt_id));
     for (const std::string& key : keys) {
         bool served = std::any_of(blocks.begin(), blocks.end(),
                                   [&](const Block& block) { return composition::same_key(block.key, key); }) ||
@@ -221,7 +227,7 @@ Result<void> save_options(Connection& connection, std::int64_t block_id, BlockMo
 Result<std::int64_t> save_shared_block(Connection& connection, const Block& block) {
     VQ_TRY(check_block(block));
     const std::string key(composition::trim(block.key));
-    VQ_TRY_ASSIGN(const std::vector<StoredBlock> stored, stored_blocks(connection));
+    VQ_TRY_ASSIGN(const std::vector<StoredBlock> stored, stored_blocks(connection, std::nullopt));
     for (const StoredBlock& other : stored)
         if (!other.owner && block.id != other.id && composition::same_key(other.key, key))
             return fail("A shared block already has that name.");
