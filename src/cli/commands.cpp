@@ -182,6 +182,13 @@ const Command* find_command(std::string_view name) {
     return nullptr;
 }
 
+// SQLite takes a name that begins with "file:" for a URI and ":memory:" for no file at all, so a
+// relative path goes to it through "./": the file opened is then the file that was checked.
+std::filesystem::path file_to_open(const std::filesystem::path& path) {
+    if (path.is_relative()) return std::filesystem::path(".") / path;
+    return path;
+}
+
 bool write_all(int descriptor, std::string_view text) {
     while (!text.empty()) {
         ssize_t written = ::write(descriptor, text.data(), text.size());
@@ -237,7 +244,7 @@ Outcome<std::string> run(std::span<const std::string> arguments, int input, Left
 
     std::string printed_answer;
     {
-        auto library = library::Library::open(path);
+        auto library = library::Library::open(file_to_open(path));
         if (!library) return std::unexpected(library.error().to_string());
 
         if (args->positionals.empty()) return std::unexpected(std::string(USAGE));

@@ -219,6 +219,26 @@ TEST_F(CliFrontEnd, ArgumentsThatAreNotTextAreRefused) {
     EXPECT_EQ(answer({"overview"})["banks"].size(), 1u);
 }
 
+TEST_F(CliFrontEnd, OpensTheFileItChecked) {
+    // Relative names that SQLite would otherwise read as a URI or as an in-memory database.
+    for (std::string name : {"file:copy.sqlite3", "file:copy.sqlite3?mode=memory", ":memory:"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(path_, folder_ / name);
+        ProcessResult result =
+            run_process("/bin/sh", {"-c", "cd \"$1\" && exec \"$0\" cli --library \"$2\" bank-create Work",
+                                    VQ_EXECUTABLE, folder_.string(), name});
+        EXPECT_EQ(result.status, 0) << result.err;
+
+        auto copy = library::Library::open(folder_ / name);
+        ASSERT_TRUE(copy.has_value());
+        auto read = copy->read();
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(read->banks.size(), 2u);
+        EXPECT_EQ(read->banks[1].name, "Work");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "copy.sqlite3"));
+}
+
 TEST_F(CliFrontEnd, RefusesNewerLibrariesAndUpgradesOlderOnes) {
     {
         auto connection = library::Connection::open(path_, 0x2);
