@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/migrations.h"
@@ -17,31 +19,44 @@ namespace {
 using migration_support::build_fixture;
 using migration_support::connect;
 
+// Every statement the ladder runs, by its first line.
 int remember_statement(unsigned, void* context, void* statement, void*) {
     const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    auto& road = *static_cast<std::vector<std::string>*>(context);
     std::string_view text = sql ? sql : "";
     text.remove_prefix(std::min(text.find_first_not_of(" \n"), text.size()));
-    text = text.substr(0, text.find('\n'));
-    // Only what tells the road: probes, version reads and writes, and the history rows.
-    for (std::string_view start : {"SELECT EXISTS", "PRAGMA user_version", "INSERT INTO schema_migrations",
-                                   "INSERT OR IGNORE INTO schema_migrations", "CREATE TABLE schema_migrations",
-                                   "CREATE TABLE IF NOT EXISTS schema_migrations"}) {
-        if (text.starts_with(start)) road.emplace_back(text);
-    }
+    static_cast<std::vector<std::string>*>(context)->emplace_back(text.substr(0, text.find('\n')));
     return 0;
 }
 
-std::vector<std::string> road_of(const std::string& fixture, std::int64_t version) {
+struct Road {
+    Result<void> result;
+    std::vector<std::string> statements;
+};
+
+Road travel(const std::string& fixture, std::int64_t version) {
     Connection connection = connect(":memory:");
     build_fixture(connection, fixture);
-    std::vector<std::string> road;
-    sqlite3_trace_v2(connection.raw(), SQLITE_TRACE_STMT, remember_statement, &road);
     EXPECT_TRUE(connection.execute("BEGIN IMMEDIATE"));
-    auto upgraded = run_migration_ladder(connection, version);
-    EXPECT_TRUE(upgraded) << upgraded.error().debug_string();
+    Road road;
+    sqlite3_trace_v2(connection.raw(), SQLITE_TRACE_STMT, remember_statement, &road.statements);
+    road.result = run_migration_ladder(connection, version);
     sqlite3_trace_v2(connection.raw(), 0, nullptr, nullptr);
     return road;
+}
+
+// Only what tells the road: probes, version reads and writes, and the history rows.
+std::vector<std::string> road_of(const std::string& fixture, std::int64_t version) {
+    Road road = travel(fixture, version);
+    EXPECT_TRUE(road.result) << road.result.error().debug_string();
+    std::vector<std::string> telling;
+    for (const std::string& statement : road.statements) {
+        for (std::string_view start : {"SELECT EXISTS", "PRAGMA user_version", "INSERT INTO schema_migrations",
+                                       "INSERT OR IGNORE INTO schema_migrations", "CREATE TABLE schema_migrations",
+                                       "CREATE TABLE IF NOT EXISTS schema_migrations"}) {
+            if (statement.starts_with(start)) telling.push_back(statement);
+        }
+    }
+    return telling;
 }
 
 std::string column_probe(std::string_view table, std::string_view column) {
@@ -151,6 +166,16 @@ TEST(MigrationRoad, FilesFromVersion25OnReadTheirVersionBeforeEachBatch) {
     EXPECT_EQ(road_of("v27", 27), (std::vector<std::string>{"PRAGMA user_version", "PRAGMA user_version",
                                                             "PRAGMA user_version", "PRAGMA user_version",
                                                             inserted(28), "PRAGMA user_version=28;"}));
+}
+
+TEST(MigrationRoad, ARefusedVersionRunsNoStatementAtAll) {
+    for (const std::int64_t version : {9, 10, 11, 12, 14, 15, 16, 20, 21, 22, 23, 24, 29, 2147483647, -1}) {
+        SCOPED_TRACE(version);
+        const Road road = travel("v27", version);
+        ASSERT_FALSE(road.result);
+        EXPECT_EQ(road.result.error().to_string(), "This library was created by a newer app. It has not been changed.");
+        EXPECT_TRUE(road.statements.empty());
+    }
 }
 
 }  // namespace
