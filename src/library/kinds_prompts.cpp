@@ -110,9 +110,12 @@ Result<void> follow_bank(Connection& connection, std::int64_t bank_id) {
 Result<void> follow_prompt_type(Connection& connection, std::optional<std::int64_t> prompt_type_id) {
     // A prompt without a type is hidden by any type filter; one with a type only by a filter without it.
     return run(connection,
-               "DELETE FROM preference_prompt_types"
-               " WHERE ?1 IS NULL"
-               " OR NOT EXISTS (SELECT 1 FROM preference_prompt_types WHERE prompt_type_id=?1)",
+               "DELETE FROM preference_prompt_types\n"
+               "         WHERE ?1 IS NULL\n"
+               "            OR NOT EXISTS (\n"
+               "                SELECT 1 FROM preference_prompt_types\n"
+               "                WHERE prompt_type_id=?1\n"
+               "            )",
                prompt_type_id);
 }
 

@@ -110,6 +110,28 @@ TEST_F(KindsPreferences, RecordCopyCountsAndStampsTheCurrentTime) {
     expect_refused(changes::RecordCopy{prompt + 100}, missing_row);
 }
 
+// Libraries from older versions hold prompts that were never stamped; SQLite's MAX() of anything
+// and NULL is NULL, so the first stamp must still come from the clock.
+TEST_F(KindsPreferences, FirstStampInALibraryWithoutCopyTimesIsTheClock) {
+    auto prompt = add_prompt("Hello");
+    execute("UPDATE prompts SET last_copied_at=NULL");
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+
+    const auto before = now();
+    applied(changes::RecordCopy{prompt});
+    const auto copied = integer("SELECT IFNULL(last_copied_at, -1) FROM prompts");
+    EXPECT_GE(copied, before - 1000);
+    EXPECT_LE(copied, now() + 1000);
+
+    execute("UPDATE prompts SET last_copied_at=NULL");
+    const auto created = add_prompt("New");
+    EXPECT_GE(integer("SELECT IFNULL(last_copied_at, -1) FROM prompts WHERE id=" + std::to_string(created)),
+              before - 1000);
+}
+
 TEST_F(KindsPreferences, CopiesInOneMillisecondStillComeInOrder) {
     auto first = add_prompt("First");
     auto second = add_prompt("Second");

@@ -138,6 +138,24 @@ TEST_F(KindsPromptsTags, TagsNoPromptCarriesAreDeleted) {
     EXPECT_TRUE(tags_of(alone).empty());
 }
 
+TEST_F(KindsPromptsTags, ResavingTheSameTagsKeepsThem) {
+    auto alone = add_prompt("Alone", {"mine", "Shared"});
+    auto other = add_prompt("Other", {"shared"});
+    const auto ids_before = integers("SELECT id FROM tags ORDER BY id");
+
+    applied(saving(alone, 1, "Alone", {"Mine", "shared"}));
+    EXPECT_EQ(integers("SELECT id FROM tags ORDER BY id"), ids_before);
+    EXPECT_EQ(tags_of(alone), (std::vector<std::string>{"mine", "Shared"}));
+
+    // Only a library already past the limit refuses an unchanged list.
+    for (int tag = 1; tag <= 19; ++tag)
+        execute("INSERT INTO tags(name) VALUES ('extra" + std::to_string(tag) + "')");
+    execute("INSERT INTO prompt_tags(prompt_id,tag_id) SELECT " + id_text(other) +
+            ",id FROM tags WHERE name LIKE 'extra%'");
+    ASSERT_EQ(integer("SELECT COUNT(*) FROM tags"), 21);
+    expect_refused(saving(alone, 1, "Alone", {"mine", "Shared"}), "A library can have up to 20 tags.");
+}
+
 TEST_F(KindsPromptsTags, TagLimitCountsAfterDroppedTagsAreGone) {
     std::vector<std::string> nineteen;
     for (int tag = 1; tag <= 19; ++tag) nineteen.push_back("t" + std::to_string(tag));
