@@ -1,5 +1,6 @@
 #include "composition/compose.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -117,7 +118,7 @@ TEST(Compose, BlockText) {
     for (std::int64_t id = 1; id <= 20; ++id) {
         many_options.push_back(option(id * 10, std::to_string(id)));
         reversed_ids.insert(reversed_ids.begin(), id * 10);
-        all_texts += (id == 1 ? "" : ",") + std::to_string(id);
+        all_texts += fmt::format("{}{}", id == 1 ? "" : ",", id);
     }
     const struct {
         std::string_view name;

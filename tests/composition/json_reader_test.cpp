@@ -1,5 +1,6 @@
 #include "composition/json_reader.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -229,7 +230,7 @@ TEST(JsonReader, FieldWalkRefusesDuplicatesAndUnknownKeysWhereTheyStand) {
                 ReadResult<std::int64_t> id = read_i64(member.value);
                 if (!id) return std::unexpected(id.error());
             }
-            visited += " " + std::string(fields[index]);
+            visited += fmt::format(" {}", fields[index]);
             return {};
         });
         EXPECT_EQ(walked ? visited : to_string(walked.error()), row.expected);

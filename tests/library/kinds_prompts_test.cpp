@@ -158,7 +158,7 @@ TEST_F(KindsPromptsTags, ResavingTheSameTagsKeepsThem) {
 
 TEST_F(KindsPromptsTags, TagLimitCountsAfterDroppedTagsAreGone) {
     std::vector<std::string> nineteen;
-    for (int tag = 1; tag <= 19; ++tag) nineteen.push_back("t" + std::to_string(tag));
+    for (int tag = 1; tag <= 19; ++tag) nineteen.push_back(fmt::format("t{}", tag));
     add_prompt("Many", nineteen);
     auto mine = add_prompt("Mine", {"own"});
     ASSERT_EQ(integer("SELECT COUNT(*) FROM tags"), 20);
@@ -345,7 +345,7 @@ TEST_F(KindsPromptsTags, TagPromptsTouchesOnlyPromptsThatGainTheTag) {
 
 TEST_F(KindsPromptsTags, TagPromptsCreatesNoTwentyFirstTag) {
     std::vector<std::string> twenty;
-    for (int tag = 1; tag <= 20; ++tag) twenty.push_back("t" + std::to_string(tag));
+    for (int tag = 1; tag <= 20; ++tag) twenty.push_back(fmt::format("t{}", tag));
     auto holder = add_prompt("Holder", twenty);
     auto other = add_prompt("Other");
 
