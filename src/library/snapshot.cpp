@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <span>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -23,255 +26,17 @@ namespace vellum_quills::library {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------------
-// Blocks
+using Reading = Statement::Reading;
 
-// A stored block with the prompt that owns it; no owner for a shared block.
-struct OwnedBlock {
-    std::optional<std::int64_t> owner;
-    Block block;
-};
-
-BlockMode block_mode(std::string_view text) {
-    if (text == "many") return BlockMode::many;
-    if (text == "fixed") return BlockMode::fixed;
-    return BlockMode::one;
-}
-
-// ORDER BY lower(key): SQLite's lower() folds only A to Z and text compares by its bytes.
-int compare_sqlite_lower(std::string_view left, std::string_view right) {
-    const auto fold = [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
-    };
-    const std::size_t common = std::min(left.size(), right.size());
-    for (std::size_t index = 0; index < common; ++index)
-        if (const int difference = fold(left[index]) - fold(right[index]); difference != 0) return difference;
-    return left.size() < right.size() ? -1 : left.size() > right.size() ? 1 : 0;
-}
-
-// The stored order of blocks: shared blocks first, then by SQLite's lower(key), then id.
-bool stored_order_less(const OwnedBlock& left, const OwnedBlock& right) {
-    if (left.owner.has_value() != right.owner.has_value()) return !left.owner.has_value();
-    if (const int order = compare_sqlite_lower(left.block.key, right.block.key); order != 0) return order < 0;
-    return *left.block.id < *right.block.id;
-}
-
-// Reads every block with its owner in id order, and the options of each block for which
-// `wants_options(owner)` holds, in position order. Both tables are read in their own row order and
-// ordered here: in SQL, SQLite would sort every block and look every option up through its index,
-// which costs more than the reading itself. Options of a block that the first statement did not
-// return are skipped: compose_draft reads without a transaction, and another connection may add a
-// block between the two statements.
-template <class WantsOptions>
-Result<std::vector<OwnedBlock>> read_owned_blocks(Connection& connection, WantsOptions wants_options) {
-    std::vector<OwnedBlock> blocks;
-    {
-        VQ_TRY_ASSIGN(Statement statement, prepare(connection, "SELECT id,prompt_id,key,mode FROM blocks"));
-        for (;;) {
-            VQ_TRY_ASSIGN(const bool has_row, statement.step());
-            if (!has_row) break;
-            OwnedBlock& entry = blocks.emplace_back();
-            entry.owner = statement.optional_integer(1);
-            entry.block.id = statement.integer(0);
-            entry.block.key = statement.text(2);
-            entry.block.mode = block_mode(statement.text(3));
-            entry.block.shared = !entry.owner;
-        }
-    }
-    // A table scan returns rows by id already; the sort only guards that assumption.
-    const auto by_block_id = [](const OwnedBlock& left, const OwnedBlock& right) { return *left.block.id < *right.block.id; };
-    if (!std::is_sorted(blocks.begin(), blocks.end(), by_block_id)) std::sort(blocks.begin(), blocks.end(), by_block_id);
-
-    std::vector<std::pair<std::int64_t, Block*>> by_id;
-    by_id.reserve(blocks.size());
-    for (OwnedBlock& entry : blocks)
-        if (wants_options(entry.owner)) by_id.emplace_back(*entry.block.id, &entry.block);
-
-    // Options go straight to their blocks, with their positions noted in arrival order, so that the
-    // rare block whose options were not stored in position order can be put in order afterwards.
-    std::vector<std::pair<std::uint32_t, std::int64_t>> placed;  // (place in by_id, position)
-    std::vector<std::int64_t> last_position(by_id.size(), std::numeric_limits<std::int64_t>::min());
-    std::vector<std::uint32_t> disordered;
-    {
-        std::size_t hint = 0;
-        VQ_TRY_ASSIGN(Statement statement,
-                      prepare(connection, "SELECT block_id,position,id,name,text,flagged FROM block_options"));
-        for (;;) {
-            VQ_TRY_ASSIGN(const bool has_row, statement.step());
-            if (!has_row) break;
-            const std::int64_t block_id = statement.integer(0);
-            // Options are mostly stored block after block, so the last block or the next one is
-            // tried before a search.
-            if (hint >= by_id.size() || by_id[hint].first != block_id) {
-                if (hint + 1 < by_id.size() && by_id[hint + 1].first == block_id) {
-                    ++hint;
-                } else {
-                    const auto found = std::lower_bound(by_id.begin(), by_id.end(), block_id,
-                                                        [](const auto& entry, std::int64_t id) { return entry.first < id; });
-                    if (found == by_id.end() || found->first != block_id) continue;
-                    hint = static_cast<std::size_t>(found - by_id.begin());
-                }
-            }
-            const std::int64_t position = statement.integer(1);
-            if (position < last_position[hint] && (disordered.empty() || disordered.back() != hint))
-                disordered.push_back(static_cast<std::uint32_t>(hint));
-            last_position[hint] = std::max(last_position[hint], position);
-            placed.emplace_back(static_cast<std::uint32_t>(hint), position);
-            by_id[hint].second->options.push_back(BlockOption{statement.integer(2), std::string(statement.text(3)),
-                                                              std::string(statement.text(4)), statement.integer(5) != 0});
-        }
-    }
-    if (disordered.empty()) return blocks;
-
-    // Positions are unique within a block, so sorting by them gives the one stored order.
-    std::sort(disordered.begin(), disordered.end());
-    disordered.erase(std::unique(disordered.begin(), disordered.end()), disordered.end());
-    std::vector<std::vector<std::int64_t>> positions(disordered.size());
-    for (const auto& [block, position] : placed) {
-        const auto found = std::lower_bound(disordered.begin(), disordered.end(), block);
-        if (found != disordered.end() && *found == block)
-            positions[static_cast<std::size_t>(found - disordered.begin())].push_back(position);
-    }
-    for (std::size_t index = 0; index < disordered.size(); ++index) {
-        std::vector<BlockOption>& options = by_id[disordered[index]].second->options;
-        std::vector<std::uint32_t> order(options.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
-            return positions[index][left] < positions[index][right];
-        });
-        std::vector<BlockOption> sorted;
-        sorted.reserve(options.size());
-        for (const std::uint32_t from : order) sorted.push_back(std::move(options[from]));
-        options = std::move(sorted);
-    }
-    return blocks;
+// Tests the columns of the current row, from the first, against how each is about to be read.
+Result<void> expect_columns(const Statement& row, std::initializer_list<Reading> readings) {
+    int column = 0;
+    for (const Reading reading : readings) VQ_TRY(row.expect(column++, reading));
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Preferences
-
-template <class Enumeration, std::size_t Count>
-std::optional<Enumeration> enumeration_named(std::string_view text,
-                                             const std::array<std::pair<std::string_view, Enumeration>, Count>& names) {
-    for (const auto& [name, value] : names)
-        if (name == text) return value;
-    return std::nullopt;
-}
-
-constexpr std::array<std::pair<std::string_view, Theme>, 2> theme_names{{{"light", Theme::light}, {"dark", Theme::dark}}};
-constexpr std::array<std::pair<std::string_view, ViewMode>, 2> view_mode_names{
-    {{"use", ViewMode::use}, {"manage", ViewMode::manage}}};
-constexpr std::array<std::pair<std::string_view, GroupField>, 1> group_field_names{{{"type", GroupField::type}}};
-constexpr std::array<std::pair<std::string_view, SortOrder>, 4> sort_order_names{
-    {{"date", SortOrder::date}, {"recent", SortOrder::recent}, {"usage", SortOrder::usage}, {"name", SortOrder::name}}};
-
-Result<Preferences> read_preferences(Connection& connection) {
-    VQ_TRY_ASSIGN(Statement statement,
-                  prepare(connection, "SELECT bank_id,theme,interface_scale,view_mode,group_by,order_by,show_variations "
-                                      "FROM preferences WHERE id=1"));
-    VQ_TRY_ASSIGN(const bool has_row, statement.step());
-    if (!has_row) return std::unexpected(no_row_error());
-
-    Preferences preferences;
-    preferences.bank_id = statement.optional_integer(0);
-    const std::string_view theme = statement.text(1);
-    preferences.interface_scale = statement.integer(2);
-    const std::string_view view_mode = statement.text(3);
-    const std::optional<std::string_view> group_by = statement.optional_text(4);
-    const std::string_view order_by = statement.text(5);
-    preferences.show_variations = statement.integer(6) != 0;
-
-    // Checked in a fixed order so that a row with several bad values always reports the same one.
-    constexpr std::array<std::int64_t, 5> scales{80, 90, 100, 110, 120};
-    if (std::find(scales.begin(), scales.end(), preferences.interface_scale) == scales.end())
-        return fail("The stored interface scale preference is invalid.");
-    const auto theme_value = enumeration_named(theme, theme_names);
-    if (!theme_value) return fail("The stored theme preference is invalid.");
-    preferences.theme = *theme_value;
-    const auto view_mode_value = enumeration_named(view_mode, view_mode_names);
-    if (!view_mode_value) return fail("The stored view mode preference is invalid.");
-    preferences.view_mode = *view_mode_value;
-    if (group_by) {
-        preferences.group_by = enumeration_named(*group_by, group_field_names);
-        if (!preferences.group_by) return fail("The stored grouping preference is invalid.");
-    }
-    const auto order_value = enumeration_named(order_by, sort_order_names);
-    if (!order_value) return fail("The stored prompt order is invalid.");
-    preferences.order_by = *order_value;
-    return preferences;
-}
-
-// Runs a query without parameters and hands each row to `read_row`.
-template <class ReadRow>
-Result<void> for_each_row(Connection& connection, std::string_view sql, ReadRow read_row) {
-    VQ_TRY_ASSIGN(Statement statement, prepare(connection, sql));
-    for (;;) {
-        VQ_TRY_ASSIGN(const bool has_row, statement.step());
-        if (!has_row) return {};
-        read_row(statement);
-    }
-}
-
-Result<void> read_page_state(Connection& connection, Preferences& preferences) {
-    VQ_TRY(for_each_row(connection, "SELECT group_key FROM collapsed_groups ORDER BY group_key",
-                        [&](const Statement& row) { preferences.collapsed_groups.emplace_back(row.text(0)); }));
-    VQ_TRY(for_each_row(connection, "SELECT prompt_id FROM expanded_prompts ORDER BY prompt_id",
-                        [&](const Statement& row) { preferences.expanded_prompt_ids.push_back(row.integer(0)); }));
-    return for_each_row(connection,
-                        "SELECT f.prompt_type_id FROM preference_prompt_types f "
-                        "JOIN prompt_types t ON t.id=f.prompt_type_id ORDER BY t.position,t.id",
-                        [&](const Statement& row) { preferences.prompt_type_ids.push_back(row.integer(0)); });
-}
-
-// Finds the value stored for an id.
-class IdLookup {
-public:
-    explicit IdLookup(std::vector<std::pair<std::int64_t, std::uint32_t>> entries) : entries_(std::move(entries)) {
-        std::sort(entries_.begin(), entries_.end());
-    }
-
-    [[nodiscard]] std::optional<std::uint32_t> find(std::int64_t id) const {
-        const auto found = std::lower_bound(entries_.begin(), entries_.end(), std::pair<std::int64_t, std::uint32_t>{id, 0});
-        if (found == entries_.end() || found->first != id) return std::nullopt;
-        return found->second;
-    }
-
-private:
-    std::vector<std::pair<std::int64_t, std::uint32_t>> entries_;
-};
-
-// Finds the place of a record in its list by the record's id.
-template <class Record>
-IdLookup places_by_id(const std::vector<Record>& records) {
-    std::vector<std::pair<std::int64_t, std::uint32_t>> entries;
-    entries.reserve(records.size());
-    for (std::size_t index = 0; index < records.size(); ++index)
-        entries.emplace_back(records[index].id, static_cast<std::uint32_t>(index));
-    return IdLookup(std::move(entries));
-}
-
-// Banks and tags without their counts, which come from the one read of prompts and of tag links.
-Result<void> read_named(Connection& connection, std::string_view sql, std::vector<Bank>& into) {
-    return for_each_row(connection, sql, [&](const Statement& row) {
-        into.push_back(Bank{row.integer(0), std::string(row.text(1)), 0});
-    });
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Prompts
-
-// The value that orders prompts before their creation time: SQLite's expression for each order,
-// "date" having none.
-std::string_view order_key(SortOrder order) {
-    switch (order) {
-        case SortOrder::date: return "NULL";
-        case SortOrder::recent: return "p.last_copied_at";
-        case SortOrder::usage: return "p.copy_count";
-        case SortOrder::name: return "lower(CASE WHEN length(trim(p.name))>0 THEN p.name ELSE p.text END)";
-    }
-    return "NULL";
-}
+// Values as SQLite orders them
 
 // A column value as ORDER BY compares it: NULL first, then numbers by value, then text by its bytes
 // (the BINARY collation), then blobs by their bytes.
@@ -330,6 +95,316 @@ int compare_values(const SqlValue& left, const SqlValue& right) {
     return 0;
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Blocks
+
+// A stored block with the prompt that owns it; no owner for a shared block.
+struct OwnedBlock {
+    std::optional<std::int64_t> owner;
+    Block block;
+};
+
+BlockMode block_mode(std::string_view text) {
+    if (text == "many") return BlockMode::many;
+    if (text == "fixed") return BlockMode::fixed;
+    return BlockMode::one;
+}
+
+// ORDER BY lower(key): SQLite's lower() folds only A to Z and text compares by its bytes.
+int compare_sqlite_lower(std::string_view left, std::string_view right) {
+    const auto fold = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
+    };
+    const std::size_t common = std::min(left.size(), right.size());
+    for (std::size_t index = 0; index < common; ++index)
+        if (const int difference = fold(left[index]) - fold(right[index]); difference != 0) return difference;
+    return left.size() < right.size() ? -1 : left.size() > right.size() ? 1 : 0;
+}
+
+// The stored order of blocks: shared blocks first, then by SQLite's lower(key), then id.
+bool stored_order_less(const OwnedBlock& left, const OwnedBlock& right) {
+    if (left.owner.has_value() != right.owner.has_value()) return !left.owner.has_value();
+    if (const int order = compare_sqlite_lower(left.block.key, right.block.key); order != 0) return order < 0;
+    return *left.block.id < *right.block.id;
+}
+
+// Reads every block with its owner in id order, and the options of each block for which
+// `wants_options(owner)` holds, in position order. Both tables are read in their own row order and
+// ordered here: in SQL, SQLite would sort every block and look every option up through its index,
+// which costs more than the reading itself. Options of a block that the first statement did not
+// return are skipped: compose_draft reads without a transaction, and another connection may add a
+// block between the two statements.
+template <class WantsOptions>
+Result<std::vector<OwnedBlock>> read_owned_blocks(Connection& connection, WantsOptions wants_options) {
+    std::vector<OwnedBlock> blocks;
+    {
+        VQ_TRY_ASSIGN(Statement statement, prepare(connection, "SELECT id,prompt_id,key,mode FROM blocks"));
+        for (;;) {
+            VQ_TRY_ASSIGN(const bool has_row, statement.step());
+            if (!has_row) break;
+            VQ_TRY(expect_columns(statement, {Reading::integer, Reading::optional_integer, Reading::text, Reading::text}));
+            OwnedBlock& entry = blocks.emplace_back();
+            entry.owner = statement.optional_integer(1);
+            entry.block.id = statement.integer(0);
+            entry.block.key = statement.text(2);
+            entry.block.mode = block_mode(statement.text(3));
+            entry.block.shared = !entry.owner;
+        }
+    }
+    // A table scan returns rows by id already; the sort only guards that assumption.
+    const auto by_block_id = [](const OwnedBlock& left, const OwnedBlock& right) { return *left.block.id < *right.block.id; };
+    if (!std::is_sorted(blocks.begin(), blocks.end(), by_block_id)) std::sort(blocks.begin(), blocks.end(), by_block_id);
+
+    std::vector<std::pair<std::int64_t, Block*>> by_id;
+    by_id.reserve(blocks.size());
+    for (OwnedBlock& entry : blocks)
+        if (wants_options(entry.owner)) by_id.emplace_back(*entry.block.id, &entry.block);
+
+    // Options go straight to their blocks, with their positions noted in arrival order, so that the
+    // rare block whose options were not stored in position order can be put in order afterwards.
+    // A position that is not an integer (the schema only asks it to be at least 0) is kept aside
+    // with its value, and its block ordered as SQLite orders values.
+    struct Placed {
+        std::uint32_t block;  // place in by_id
+        std::int64_t position;
+        std::int32_t odd = -1;  // place in odd_positions
+    };
+    struct OddPosition {
+        SqlValue value;
+        std::string bytes;
+    };
+    std::vector<Placed> placed;
+    std::vector<OddPosition> odd_positions;
+    std::vector<std::int64_t> last_position(by_id.size(), std::numeric_limits<std::int64_t>::min());
+    std::vector<std::uint32_t> disordered;
+    {
+        std::size_t hint = 0;
+        VQ_TRY_ASSIGN(Statement statement,
+                      prepare(connection, "SELECT block_id,position,id,name,text,flagged FROM block_options"));
+        for (;;) {
+            VQ_TRY_ASSIGN(const bool has_row, statement.step());
+            if (!has_row) break;
+            // Every option row is read, also those that no block here wants.
+            VQ_TRY(statement.expect(0, Reading::integer));
+            VQ_TRY(statement.expect(2, Reading::integer));
+            VQ_TRY(statement.expect(3, Reading::text));
+            VQ_TRY(statement.expect(4, Reading::text));
+            VQ_TRY(statement.expect(5, Reading::integer));
+            const std::int64_t block_id = statement.integer(0);
+            // Options are mostly stored block after block, so the last block or the next one is
+            // tried before a search.
+            if (hint >= by_id.size() || by_id[hint].first != block_id) {
+                if (hint + 1 < by_id.size() && by_id[hint + 1].first == block_id) {
+                    ++hint;
+                } else {
+                    const auto found = std::lower_bound(by_id.begin(), by_id.end(), block_id,
+                                                        [](const auto& entry, std::int64_t id) { return entry.first < id; });
+                    if (found == by_id.end() || found->first != block_id) continue;
+                    hint = static_cast<std::size_t>(found - by_id.begin());
+                }
+            }
+            Placed& place = placed.emplace_back(Placed{static_cast<std::uint32_t>(hint), 0});
+            if (statement.holds(1, Reading::integer)) {
+                place.position = statement.integer(1);
+                if (place.position < last_position[hint] && (disordered.empty() || disordered.back() != hint))
+                    disordered.push_back(static_cast<std::uint32_t>(hint));
+                last_position[hint] = std::max(last_position[hint], place.position);
+            } else {
+                place.odd = static_cast<std::int32_t>(odd_positions.size());
+                OddPosition& odd = odd_positions.emplace_back();
+                switch (statement.stored(1)) {
+                    case Statement::Stored::real:
+                        odd.value.storage = SqlValue::number;
+                        odd.value.integral = false;
+                        odd.value.real = statement.real(1);
+                        break;
+                    case Statement::Stored::text:
+                    case Statement::Stored::blob:
+                        odd.value.storage = statement.stored(1) == Statement::Stored::text ? SqlValue::text : SqlValue::blob;
+                        odd.bytes = statement.text(1);
+                        break;
+                    default: break;
+                }
+                disordered.push_back(static_cast<std::uint32_t>(hint));
+            }
+            by_id[hint].second->options.push_back(BlockOption{statement.integer(2), std::string(statement.text(3)),
+                                                              std::string(statement.text(4)), statement.integer(5) != 0});
+        }
+    }
+    if (disordered.empty()) return blocks;
+
+    std::sort(disordered.begin(), disordered.end());
+    disordered.erase(std::unique(disordered.begin(), disordered.end()), disordered.end());
+    for (OddPosition& odd : odd_positions) odd.value.bytes = odd.bytes;
+    const auto position_value = [&](const Placed& place) {
+        if (place.odd >= 0) return odd_positions[static_cast<std::size_t>(place.odd)].value;
+        SqlValue value;
+        value.storage = SqlValue::number;
+        value.integer = place.position;
+        return value;
+    };
+    std::vector<std::vector<SqlValue>> positions(disordered.size());
+    for (const Placed& place : placed) {
+        const auto found = std::lower_bound(disordered.begin(), disordered.end(), place.block);
+        if (found != disordered.end() && *found == place.block)
+            positions[static_cast<std::size_t>(found - disordered.begin())].push_back(position_value(place));
+    }
+    for (std::size_t index = 0; index < disordered.size(); ++index) {
+        std::vector<BlockOption>& options = by_id[disordered[index]].second->options;
+        std::vector<std::uint32_t> order(options.size());
+        std::iota(order.begin(), order.end(), 0u);
+        // Positions are unique within a block, so sorting by them gives the one stored order.
+        std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+            return compare_values(positions[index][left], positions[index][right]) < 0;
+        });
+        std::vector<BlockOption> sorted;
+        sorted.reserve(options.size());
+        for (const std::uint32_t from : order) sorted.push_back(std::move(options[from]));
+        options = std::move(sorted);
+    }
+    return blocks;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Preferences
+
+// An id as a join or a comparison with an integer id sees it: a value of any other kind matches no row.
+std::optional<std::int64_t> joinable_id(const Statement& row, int column) {
+    if (row.holds(column, Reading::integer)) return row.integer(column);
+    return std::nullopt;
+}
+
+template <class Enumeration, std::size_t Count>
+std::optional<Enumeration> enumeration_named(std::string_view text,
+                                             const std::array<std::pair<std::string_view, Enumeration>, Count>& names) {
+    for (const auto& [name, value] : names)
+        if (name == text) return value;
+    return std::nullopt;
+}
+
+constexpr std::array<std::pair<std::string_view, Theme>, 2> theme_names{{{"light", Theme::light}, {"dark", Theme::dark}}};
+constexpr std::array<std::pair<std::string_view, ViewMode>, 2> view_mode_names{
+    {{"use", ViewMode::use}, {"manage", ViewMode::manage}}};
+constexpr std::array<std::pair<std::string_view, GroupField>, 1> group_field_names{{{"type", GroupField::type}}};
+constexpr std::array<std::pair<std::string_view, SortOrder>, 4> sort_order_names{
+    {{"date", SortOrder::date}, {"recent", SortOrder::recent}, {"usage", SortOrder::usage}, {"name", SortOrder::name}}};
+
+Result<Preferences> read_preferences(Connection& connection) {
+    VQ_TRY_ASSIGN(Statement statement,
+                  prepare(connection, "SELECT bank_id,theme,interface_scale,view_mode,group_by,order_by,show_variations "
+                                      "FROM preferences WHERE id=1"));
+    VQ_TRY_ASSIGN(const bool has_row, statement.step());
+    if (!has_row) return std::unexpected(no_row_error());
+    VQ_TRY(expect_columns(statement, {Reading::optional_integer, Reading::text, Reading::integer, Reading::text,
+                                      Reading::optional_text, Reading::text, Reading::integer}));
+
+    Preferences preferences;
+    preferences.bank_id = statement.optional_integer(0);
+    const std::string_view theme = statement.text(1);
+    preferences.interface_scale = statement.integer(2);
+    const std::string_view view_mode = statement.text(3);
+    const std::optional<std::string_view> group_by = statement.optional_text(4);
+    const std::string_view order_by = statement.text(5);
+    preferences.show_variations = statement.integer(6) != 0;
+
+    // Checked in a fixed order so that a row with several bad values always reports the same one.
+    constexpr std::array<std::int64_t, 5> scales{80, 90, 100, 110, 120};
+    if (std::find(scales.begin(), scales.end(), preferences.interface_scale) == scales.end())
+        return fail("The stored interface scale preference is invalid.");
+    const auto theme_value = enumeration_named(theme, theme_names);
+    if (!theme_value) return fail("The stored theme preference is invalid.");
+    preferences.theme = *theme_value;
+    const auto view_mode_value = enumeration_named(view_mode, view_mode_names);
+    if (!view_mode_value) return fail("The stored view mode preference is invalid.");
+    preferences.view_mode = *view_mode_value;
+    if (group_by) {
+        preferences.group_by = enumeration_named(*group_by, group_field_names);
+        if (!preferences.group_by) return fail("The stored grouping preference is invalid.");
+    }
+    const auto order_value = enumeration_named(order_by, sort_order_names);
+    if (!order_value) return fail("The stored prompt order is invalid.");
+    preferences.order_by = *order_value;
+    return preferences;
+}
+
+// Runs a query without parameters and hands each row to `read_row`, once its columns hold what
+// `readings` says they are read as.
+template <class ReadRow>
+Result<void> for_each_row(Connection& connection, std::string_view sql, std::initializer_list<Reading> readings,
+                          ReadRow read_row) {
+    VQ_TRY_ASSIGN(Statement statement, prepare(connection, sql));
+    for (;;) {
+        VQ_TRY_ASSIGN(const bool has_row, statement.step());
+        if (!has_row) return {};
+        VQ_TRY(expect_columns(statement, readings));
+        if constexpr (std::is_void_v<decltype(read_row(statement))>)
+            read_row(statement);
+        else
+            VQ_TRY(read_row(statement));
+    }
+}
+
+Result<void> read_page_state(Connection& connection, Preferences& preferences) {
+    VQ_TRY(for_each_row(connection, "SELECT group_key FROM collapsed_groups ORDER BY group_key", {Reading::text},
+                        [&](const Statement& row) { preferences.collapsed_groups.emplace_back(row.text(0)); }));
+    VQ_TRY(for_each_row(connection, "SELECT prompt_id FROM expanded_prompts ORDER BY prompt_id", {Reading::integer},
+                        [&](const Statement& row) { preferences.expanded_prompt_ids.push_back(row.integer(0)); }));
+    return for_each_row(connection,
+                        "SELECT f.prompt_type_id FROM preference_prompt_types f "
+                        "JOIN prompt_types t ON t.id=f.prompt_type_id ORDER BY t.position,t.id",
+                        {Reading::integer}, [&](const Statement& row) { preferences.prompt_type_ids.push_back(row.integer(0)); });
+}
+
+// Finds the value stored for an id.
+class IdLookup {
+public:
+    explicit IdLookup(std::vector<std::pair<std::int64_t, std::uint32_t>> entries) : entries_(std::move(entries)) {
+        std::sort(entries_.begin(), entries_.end());
+    }
+
+    [[nodiscard]] std::optional<std::uint32_t> find(std::int64_t id) const {
+        const auto found = std::lower_bound(entries_.begin(), entries_.end(), std::pair<std::int64_t, std::uint32_t>{id, 0});
+        if (found == entries_.end() || found->first != id) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, std::uint32_t>> entries_;
+};
+
+// Finds the place of a record in its list by the record's id.
+template <class Record>
+IdLookup places_by_id(const std::vector<Record>& records) {
+    std::vector<std::pair<std::int64_t, std::uint32_t>> entries;
+    entries.reserve(records.size());
+    for (std::size_t index = 0; index < records.size(); ++index)
+        entries.emplace_back(records[index].id, static_cast<std::uint32_t>(index));
+    return IdLookup(std::move(entries));
+}
+
+// Banks and tags without their counts, which come from the one read of prompts and of tag links.
+Result<void> read_named(Connection& connection, std::string_view sql, std::vector<Bank>& into) {
+    return for_each_row(connection, sql, {Reading::integer, Reading::text}, [&](const Statement& row) {
+        into.push_back(Bank{row.integer(0), std::string(row.text(1)), 0});
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Prompts
+
+// The value that orders prompts before their creation time: SQLite's expression for each order,
+// "date" having none.
+std::string_view order_key(SortOrder order) {
+    switch (order) {
+        case SortOrder::date: return "NULL";
+        case SortOrder::recent: return "p.last_copied_at";
+        case SortOrder::usage: return "p.copy_count";
+        case SortOrder::name: return "lower(CASE WHEN length(trim(p.name))>0 THEN p.name ELSE p.text END)";
+    }
+    return "NULL";
+}
+
 // A prompt outside the view: only what naming it as a shared block's user needs.
 struct OutsidePrompt {
     std::int64_t id = 0;
@@ -350,6 +425,10 @@ struct PromptRows {
     std::vector<Prompt> in_view;
     std::vector<OutsidePrompt> outside;
     std::vector<PromptSlot> by_id;  // every prompt, ascending id
+    // Prompts outside the view whose name or text is not stored as text, by their place in `outside`,
+    // with the error that reading them gives. Such a prompt fails the snapshot only if it is read,
+    // that is, if some shared block's users are looked for among its markers.
+    std::vector<std::pair<std::uint32_t, Error>> unreadable;
 };
 
 // Every prompt of the library, those of the view in the stored order. The view's filter is applied
@@ -365,7 +444,8 @@ Result<PromptRows> read_prompts(Connection& connection, const Preferences& prefe
     const std::int64_t selected_bank = preferences.bank_id.value_or(0);
     std::span<const std::int64_t> types;
     if (filtered) types = preferences.prompt_type_ids;
-    const auto in_view = [&](std::int64_t bank_id, std::optional<std::int64_t> type_id) {
+    // Ids that are not integers match no bank and no type, as in SQL.
+    const auto in_view = [&](std::optional<std::int64_t> bank_id, std::optional<std::int64_t> type_id) {
         if (by_bank && bank_id != selected_bank) return false;
         // A prompt without a type never matches a type filter.
         return types.empty() || (type_id && std::find(types.begin(), types.end(), *type_id) != types.end());
@@ -397,18 +477,25 @@ Result<PromptRows> read_prompts(Connection& connection, const Preferences& prefe
             VQ_TRY_ASSIGN(const bool has_row, statement.step());
             if (!has_row) break;
             const std::int64_t id = statement.integer(0);
-            const std::int64_t bank_id = statement.integer(1);
-            const std::optional<std::int64_t> type_id = statement.optional_integer(4);
-            if (const auto bank = bank_index.find(bank_id)) ++banks[*bank].prompt_count;
+            const std::optional<std::int64_t> bank_id = joinable_id(statement, 1);
+            const std::optional<std::int64_t> type_id = joinable_id(statement, 4);
+            if (const auto bank = bank_id ? bank_index.find(*bank_id) : std::nullopt) ++banks[*bank].prompt_count;
             if (!in_view(bank_id, type_id)) {
-                rows.by_id.push_back(PromptSlot{id, false, static_cast<std::uint32_t>(rows.outside.size())});
+                const auto place = static_cast<std::uint32_t>(rows.outside.size());
+                Result<void> readable = statement.expect(2, Reading::text);
+                if (readable) readable = statement.expect(3, Reading::text);
+                if (!readable) rows.unreadable.emplace_back(place, std::move(readable).error());
+                rows.by_id.push_back(PromptSlot{id, false, place});
                 rows.outside.push_back(OutsidePrompt{id, std::string(statement.text(2)), std::string(statement.text(3))});
                 continue;
             }
+            VQ_TRY(expect_columns(statement, {Reading::integer, Reading::integer, Reading::text, Reading::text,
+                                              Reading::optional_integer, Reading::integer, Reading::integer,
+                                              Reading::text, Reading::text}));
             rows.by_id.push_back(PromptSlot{id, true, static_cast<std::uint32_t>(rows.in_view.size())});
             Prompt& prompt = rows.in_view.emplace_back();
             prompt.id = id;
-            prompt.bank_id = bank_id;
+            prompt.bank_id = *bank_id;
             prompt.name = statement.text(2);
             prompt.text = statement.text(3);
             prompt.prompt_type_id = type_id;
@@ -473,16 +560,20 @@ private:
 };
 
 // Runs a query of (prompt id, value) rows ordered by prompt id and appends each value to `list` of its
-// prompt in the view; rows of prompts outside the view are dropped.
+// prompt in the view; rows of prompts outside the view are dropped, as a join with the view's
+// prompts would drop them, and only the values kept are read.
 template <class List>
 Result<void> attach_to_prompts(Connection& connection, std::string_view sql, const PromptRows& rows,
                                std::vector<Prompt>& prompts, List list) {
     auto next = rows.by_id.begin();
-    return for_each_row(connection, sql, [&](const Statement& row) {
-        const std::int64_t prompt_id = row.integer(0);
-        while (next != rows.by_id.end() && next->id < prompt_id) ++next;
-        if (next == rows.by_id.end() || next->id != prompt_id || !next->in_view) return;
+    return for_each_row(connection, sql, {}, [&](const Statement& row) -> Result<void> {
+        const std::optional<std::int64_t> prompt_id = joinable_id(row, 0);
+        if (!prompt_id) return {};
+        while (next != rows.by_id.end() && next->id < *prompt_id) ++next;
+        if (next == rows.by_id.end() || next->id != *prompt_id || !next->in_view) return {};
+        VQ_TRY(row.expect(1, Reading::integer));
         (prompts[next->index].*list).push_back(row.integer(1));
+        return {};
     });
 }
 
@@ -505,21 +596,23 @@ Result<void> read_tag_links(Connection& connection, const PromptRows& rows, std:
         ranked.clear();
     };
     auto next = rows.by_id.begin();
-    VQ_TRY(for_each_row(connection, "SELECT prompt_id,tag_id FROM prompt_tags ORDER BY prompt_id",
+    VQ_TRY(for_each_row(connection, "SELECT prompt_id,tag_id FROM prompt_tags ORDER BY prompt_id", {},
                         [&](const Statement& row) {
-                            const std::int64_t prompt_id = row.integer(0);
-                            const std::int64_t tag_id = row.integer(1);
-                            const auto rank = tag_index.find(tag_id);
+                            const std::optional<std::int64_t> tag_id = joinable_id(row, 1);
+                            const auto rank = tag_id ? tag_index.find(*tag_id) : std::nullopt;
                             if (!rank) return;
+                            // A tag counts every link row, whatever its prompt id holds.
                             ++tags[*rank].prompt_count;
-                            while (next != rows.by_id.end() && next->id < prompt_id) ++next;
-                            if (next == rows.by_id.end() || next->id != prompt_id || !next->in_view) return;
+                            const std::optional<std::int64_t> prompt_id = joinable_id(row, 0);
+                            if (!prompt_id) return;
+                            while (next != rows.by_id.end() && next->id < *prompt_id) ++next;
+                            if (next == rows.by_id.end() || next->id != *prompt_id || !next->in_view) return;
                             if (!current_in_view || current != next->index) {
                                 flush();
                                 current = next->index;
                                 current_in_view = true;
                             }
-                            ranked.emplace_back(*rank, tag_id);
+                            ranked.emplace_back(*rank, *tag_id);
                         }));
     flush();
     return {};
@@ -619,6 +712,7 @@ Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_
     for (;;) {
         VQ_TRY_ASSIGN(const bool has_row, statement.step());
         if (!has_row) break;
+        VQ_TRY(expect_columns(statement, {Reading::integer, Reading::text, Reading::text}));
         // A template key is the same key as the given one exactly when one of the markers it stands
         // for is, so the markers are compared directly.
         find_markers(statement.text(2), markers);
@@ -645,7 +739,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
     VQ_TRY(read_named(connection, "SELECT id,name FROM banks ORDER BY name,id", result.banks));
     VQ_TRY(read_named(connection, "SELECT id,name FROM tags ORDER BY lower(name),id", result.tags));
     VQ_TRY(for_each_row(connection, "SELECT id,name,icon FROM prompt_types ORDER BY position,id",
-                        [&](const Statement& row) {
+                        {Reading::integer, Reading::text, Reading::text}, [&](const Statement& row) {
                             result.prompt_types.push_back(
                                 PromptType{row.integer(0), std::string(row.text(1)), std::string(row.text(2))});
                         }));
@@ -756,6 +850,23 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
         Prompt* prompt = slot.in_view ? &prompts[slot.index] : nullptr;
         const std::string_view text = prompt ? std::string_view(prompt->text) : rows.outside[slot.index].text;
         const std::span<const OwnKey> own(own_keys.data() + own_start[position], own_keys.data() + own_start[position + 1]);
+        if (!prompt && !rows.unreadable.empty()) {
+            const auto unreadable = std::lower_bound(
+                rows.unreadable.begin(), rows.unreadable.end(), slot.index,
+                [](const std::pair<std::uint32_t, Error>& entry, std::uint32_t place) { return entry.first < place; });
+            if (unreadable != rows.unreadable.end() && unreadable->first == slot.index) {
+                // Looking for the users of a shared block reads every prompt without an own block of
+                // its key (by SQLite's folding), so this prompt is read unless its own blocks cover
+                // every shared key; a prompt that is never read uses nothing.
+                for (std::size_t shared_index = 0; shared_index < shared.size(); ++shared_index) {
+                    const int group = shared_keys.sqlite_group[shared_index];
+                    if (std::none_of(own.begin(), own.end(), [&](const OwnKey& key) { return key.shadowed_group == group; }))
+                        return std::unexpected(std::move(unreadable->second));
+                }
+                uses_start[position + 1] = static_cast<std::uint32_t>(uses.size());
+                continue;
+            }
+        }
 
         find_markers(text, markers);
         seen_numbers.clear();

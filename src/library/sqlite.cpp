@@ -128,6 +128,35 @@ Result<void> Statement::reset() {
     return {};
 }
 
+Statement::Stored Statement::stored(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_INTEGER: return Stored::integer;
+        case SQLITE_FLOAT: return Stored::real;
+        case SQLITE_TEXT: return Stored::text;
+        case SQLITE_BLOB: return Stored::blob;
+        default: return Stored::null;
+    }
+}
+
+bool Statement::holds(int column, Reading reading) const {
+    const Stored found = stored(column);
+    switch (reading) {
+        case Reading::integer: return found == Stored::integer;
+        case Reading::optional_integer: return found == Stored::integer || found == Stored::null;
+        case Reading::text: return found == Stored::text;
+        case Reading::optional_text: return found == Stored::text || found == Stored::null;
+    }
+    return false;
+}
+
+Result<void> Statement::expect(int column, Reading reading) const {
+    if (holds(column, reading)) return {};
+    static constexpr const char* names[] = {"Null", "Integer", "Real", "Text", "Blob"};
+    const char* name = sqlite3_column_name(statement_, column);
+    return std::unexpected(binding_error("Invalid column type " + std::string(names[static_cast<int>(stored(column))]) +
+                                         " at index: " + std::to_string(column) + ", name: " + (name ? name : "")));
+}
+
 bool Statement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 std::optional<std::int64_t> Statement::optional_integer(int column) const {

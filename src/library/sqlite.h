@@ -83,6 +83,18 @@ public:
     [[nodiscard]] Result<void> run();
     [[nodiscard]] Result<void> reset();  // keeps the bindings
 
+    // How a column is about to be read. The readers below convert whatever the column holds; a
+    // caller that must refuse a value of another kind (NULL where a value is required, text where a
+    // number is, a fraction where an integer is) tests the column first, before any reading.
+    enum class Reading { integer, optional_integer, text, optional_text };
+    // The storage class of a column's value, before any reader converts it.
+    enum class Stored { null, integer, real, text, blob };
+    [[nodiscard]] Stored stored(int column) const;
+    // True when the column holds exactly what `reading` reads.
+    [[nodiscard]] bool holds(int column, Reading reading) const;
+    // Fails with a binding error naming the column unless it `holds` what `reading` reads.
+    [[nodiscard]] Result<void> expect(int column, Reading reading) const;
+
     [[nodiscard]] bool is_null(int column) const;
     [[nodiscard]] std::int64_t integer(int column) const;
     [[nodiscard]] std::optional<std::int64_t> optional_integer(int column) const;

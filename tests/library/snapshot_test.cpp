@@ -165,17 +165,17 @@ TEST_F(SnapshotTest, PromptsFollowTheStoredOrder) {
     }
 }
 
-// The snapshot orders prompts itself; whatever the columns hold, the order must be the one SQLite
-// gives for the same ORDER BY.
+// The snapshot orders prompts itself; whatever the columns hold (as far as the prompts can still be
+// read), the order must be the one SQLite gives for the same ORDER BY.
 TEST_F(SnapshotTest, OrdersAgreeWithSqliteForEveryKindOfStoredValue) {
     sql("PRAGMA ignore_check_constraints=1;"
         "INSERT INTO prompts(id,bank_id,name,text,created_at,last_copied_at,copy_count) VALUES"
         " (1,1,'Zed','a','2025-01-01T00:00:00.000Z',300,3),"
-        " (2,1,'zed','b','2025-01-01T00:00:00.000Z',300.5,3.5),"
-        " (3,1,'','Éclair','2025-01-03T00:00:00.000Z','later','many'),"
+        " (2,1,'zed','b','2025-01-01T00:00:00.000Z',300.5,3),"
+        " (3,1,'','Éclair','2025-01-03T00:00:00.000Z','later',9),"
         " (4,1,'  ','ábc','2025-01-02T00:00:00.000Z',NULL,0),"
         " (5,1,'_under','c','2025-01-02T00:00:00.000Z',300,3),"
-        " (6,1,'zed ','d',X'323032352D30312D3031',X'00',X'01'),"
+        " (6,1,'zed ','d','2025-01-01',X'00',3),"
         " (7,1,char(9)||'tab','e','2025-01-04T00:00:00.000Z',-1,-2),"
         " (8,1,'Zed','f','2025-01-01T00:00:00.000Z',300.0,3.0);"
         "PRAGMA ignore_check_constraints=0;");
@@ -576,6 +576,95 @@ TEST_F(SnapshotTest, InvalidStoredPreferencesAreRefusedInOrder) {
     EXPECT_EQ(preferences.group_by, GroupField::type);
     EXPECT_EQ(preferences.order_by, SortOrder::name);
     EXPECT_TRUE(preferences.show_variations);
+}
+
+// A value read as an integer or a text must be stored as one: anything else fails the read with a
+// database error naming the column, while values that the reads never take (rows outside the view,
+// link rows that join nothing, option positions) do not.
+TEST_F(SnapshotTest, ValuesOfAnotherKindFailOnlyWhereTheyAreRead) {
+    sql("INSERT INTO banks(id,name) VALUES (2,'Work');"
+        "INSERT INTO prompts(id,bank_id,name,text) VALUES (1,1,'here','{{k}}'),(2,2,'there','{{k}}');"
+        "INSERT INTO tags(id,name) VALUES (1,'t');"
+        "INSERT INTO prompt_tags VALUES (1,1),(2,1);");
+    const struct {
+        const char* name;
+        const char* corruption;
+        const char* error;  // empty: the read succeeds
+        std::int64_t tag_count = 2;
+    } cases[] = {
+        // copy_count's CHECK(copy_count >= 0) lets texts and fractions through.
+        {"text count", "UPDATE prompts SET copy_count='many' WHERE id=1",
+         "Invalid column type Text at index: 6, name: copy_count"},
+        {"fractional count", "UPDATE prompts SET copy_count=2.5 WHERE id=1",
+         "Invalid column type Real at index: 6, name: copy_count"},
+        {"blob creation time", "UPDATE prompts SET created_at=X'00' WHERE id=1",
+         "Invalid column type Blob at index: 7, name: created_at"},
+        {"count outside the view", "UPDATE prompts SET copy_count='many' WHERE id=2", ""},
+        {"text outside the view, no shared block", "UPDATE prompts SET text=X'7B7B6B7D7D' WHERE id=2", ""},
+        {"text outside the view, read for a shared block's users",
+         "UPDATE prompts SET text=X'7B7B6B7D7D' WHERE id=2; INSERT INTO blocks(prompt_id,key,mode) VALUES (NULL,'k','one')",
+         "Invalid column type Blob at index: 3, name: text"},
+        {"text outside the view, own block covers the shared key",
+         "UPDATE prompts SET text=X'7B7B6B7D7D' WHERE id=2; INSERT INTO blocks(prompt_id,key,mode) VALUES"
+         " (NULL,'k','one'),(2,'K','one')",
+         ""},
+        {"bank id that is no integer, filtered out", "UPDATE prompts SET bank_id='x' WHERE id=2", ""},
+        {"bank id that is no integer, in the view", "UPDATE prompts SET bank_id='x' WHERE id=2; UPDATE preferences SET bank_id=NULL",
+         "Invalid column type Text at index: 1, name: bank_id"},
+        {"tag name", "UPDATE tags SET name=X'41' WHERE id=1", "Invalid column type Blob at index: 1, name: name"},
+        {"option of a block outside the view", "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (9,2,'k','one');"
+         " INSERT INTO block_options(block_id,position,name,text) VALUES (9,0,X'41','a')",
+         "Invalid column type Blob at index: 3, name: name"},
+        {"block key", "INSERT INTO blocks(prompt_id,key,mode) VALUES (2,X'6B','one')",
+         "Invalid column type Blob at index: 2, name: key"},
+        {"collapsed group", "INSERT INTO collapsed_groups VALUES (X'41')",
+         "Invalid column type Blob at index: 0, name: group_key"},
+        {"tag link to no tag", "INSERT INTO prompt_tags VALUES (1,'x'),(1,1.5)", ""},
+        // A tag counts every link row of its own, whatever the row's prompt id holds.
+        {"tag link from no prompt", "INSERT INTO prompt_tags VALUES ('x',1)", "", 3},
+        {"choice of no prompt", "INSERT INTO block_choices VALUES ('x',5)", ""},
+        {"stored preference of another kind before an invalid one",
+         "UPDATE preferences SET interface_scale=85, show_variations='yes'",
+         "Invalid column type Text at index: 6, name: show_variations"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        // foreign_keys cannot change inside a transaction.
+        sql("PRAGMA foreign_keys=0; PRAGMA ignore_check_constraints=1; SAVEPOINT corrupt;");
+        sql(row.corruption);
+        auto result = snapshot(connection(), true);
+        sql("ROLLBACK TO corrupt; RELEASE corrupt; PRAGMA ignore_check_constraints=0; PRAGMA foreign_keys=1;");
+        if (std::string_view(row.error).empty()) {
+            ASSERT_TRUE(result) << result.error().debug_string();
+            ASSERT_EQ(result->tags.size(), 1u);
+            EXPECT_EQ(result->tags[0].prompt_count, row.tag_count);
+            for (const Prompt& prompt : result->prompts) EXPECT_EQ(prompt.tag_ids, (Ids{1}));
+            for (const Prompt& prompt : result->prompts) EXPECT_TRUE(prompt.chosen_option_ids.empty());
+        } else {
+            ASSERT_FALSE(result);
+            ASSERT_TRUE(std::holds_alternative<Error::Database>(result.error().value));
+            EXPECT_EQ(result.error().to_string(), row.error);
+        }
+    }
+}
+
+// Positions are only ordered by, never read, so a position of another kind (the schema asks only
+// that it be at least 0) is ordered as SQLite orders values: integers and reals by value, then texts.
+TEST_F(SnapshotTest, OptionsOfOddPositionsFollowSqliteValueOrder) {
+    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'k','many');"
+        "INSERT INTO block_options(id,block_id,position,text) VALUES (1,1,'b','t1'),(2,1,1.5,'t2'),(3,1,2,'t3'),"
+        " (4,1,0,'t4'),(5,1,'a','t5');");
+    auto blocks = load_blocks(connection());
+    ASSERT_TRUE(blocks) << blocks.error().debug_string();
+    ASSERT_EQ(blocks->size(), 1u);
+    Ids order;
+    for (const BlockOption& option : (*blocks)[0].options) order.push_back(*option.id);
+    Ids expected;
+    auto statement = prepare(connection(), "SELECT id FROM block_options ORDER BY block_id,position");
+    ASSERT_TRUE(statement);
+    while (statement->step().value_or(false)) expected.push_back(statement->integer(0));
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(order, (Ids{4, 2, 3, 5, 1}));
 }
 
 TEST_F(SnapshotTest, MissingPreferencesRowIsADatabaseError) {
