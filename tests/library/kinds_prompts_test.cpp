@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "library/kinds_fixture.h"
 
 namespace vellum_quills::library {
