@@ -79,6 +79,24 @@ TEST_F(CliViews, ListRowsSummarisePrompts) {
               "\n");
 }
 
+// List rows are written without going through JSON values; they must still read back as the JSON
+// library prints them: keys in byte order, the same escapes, broken UTF-8 replaced.
+TEST_F(CliViews, ListRowsPrintAsTheJsonLibraryDoes) {
+    apply({
+        changes::CreateBank{"Q\"uote\\d \u00e9t\u00e9"},
+        new_prompt(5, "body", "tab\there \"quoted\" \x01 caf\u00e9 \xF0\x9F\x98\x80", {"t\u00e4g", "line\nbreak"}),
+        new_prompt(1, "first line\r\nsecond", "", {}, {}, 3),
+    });
+    ProcessResult result = on_library({"list"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_FALSE(result.out.empty());
+    const std::string printed = result.out.substr(0, result.out.size() - 1);
+    EXPECT_EQ(json::parse(printed).dump(), printed);
+    EXPECT_NE(printed.find("\"label\":\"tab\\there \\\"quoted\\\" \\u0001 caf\u00e9 \xF0\x9F\x98\x80\""),
+              std::string::npos)
+        << printed;
+}
+
 TEST_F(CliViews, ListFilters) {
     struct Row {
         std::string name;
