@@ -173,9 +173,11 @@ std::optional<library::Library> open_generated(benchmark::State& state, bool wri
 }
 
 std::optional<library::Snapshot> read_everything(benchmark::State& state, library::Library& opened) {
-    auto transaction = library::begin(opened.connection(), library::TransactionKind::deferred);
-    auto read = transaction ? library::snapshot(opened.connection(), false) : Result<library::Snapshot>();
-    if (!transaction || !read || read->prompts.empty()) {
+    auto read = [&]() -> Result<library::Snapshot> {
+        VQ_TRY_ASSIGN(library::Transaction transaction, library::begin(opened.connection(), library::TransactionKind::deferred));
+        return library::snapshot(opened.connection(), false);
+    }();
+    if (!read || read->prompts.empty()) {
         state.SkipWithError("could not read the generated library");
         return std::nullopt;
     }

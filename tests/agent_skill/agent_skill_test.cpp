@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "temporary_folder.h"
+
 namespace vellum_quills::agent_skill {
 namespace {
 
@@ -46,19 +48,15 @@ std::vector<std::string> lines_of(std::string_view text) {
 class AgentSkill : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vq-home-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
+        home = home_folder.path();
+        ASSERT_FALSE(home.empty()) << "no temporary folder";
     }
 
     fs::path skill_file(std::string_view folder, bool testing = false) const {
         return home / folder / skill_name(testing) / "SKILL.md";
     }
 
+    vellum_quills::testing::TemporaryFolder home_folder;
     fs::path home;
 };
 

@@ -2,12 +2,9 @@
 
 // A fresh library file in a temporary folder and the executable run over it as a user would.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,8 +12,20 @@
 
 #include "library/library.h"
 #include "process.h"
+#include "temporary_folder.h"
 
 namespace vellum_quills::testing {
+
+// A block with new, unnamed options of these texts.
+inline library::Block block(std::string key, library::BlockMode mode, std::vector<std::string> texts,
+                            bool shared = false) {
+    library::Block made;
+    made.key = std::move(key);
+    made.mode = mode;
+    made.shared = shared;
+    for (std::string& text : texts) made.options.push_back({std::nullopt, "", std::move(text), false});
+    return made;
+}
 
 // A savePrompt change for a new prompt.
 inline library::changes::SavePrompt new_prompt(std::int64_t bank_id, std::string text, std::string name = "",
@@ -38,17 +47,11 @@ inline library::changes::SavePrompt new_prompt(std::int64_t bank_id, std::string
 class CliFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vq-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = temporary_.path();
+        ASSERT_FALSE(folder_.empty()) << "no temporary folder";
         path_ = (folder_ / "library.sqlite3").string();
         auto opened = library::Library::open(path_);
         ASSERT_TRUE(opened.has_value()) << opened.error().debug_string();
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     // The executable with "cli" and `arguments`, nothing added.
@@ -105,6 +108,7 @@ protected:
         }
     }
 
+    TemporaryFolder temporary_;
     std::filesystem::path folder_;
     std::string path_;
 };

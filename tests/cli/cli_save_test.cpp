@@ -12,15 +12,6 @@ using library::Block;
 using library::BlockMode;
 using nlohmann::json;
 
-Block block(std::string key, BlockMode mode, std::vector<std::string> texts, bool shared = false) {
-    Block made;
-    made.key = std::move(key);
-    made.mode = mode;
-    made.shared = shared;
-    for (std::string& text : texts) made.options.push_back({std::nullopt, "", std::move(text), false});
-    return made;
-}
-
 // Banks Personal (1) and Work (2); the shared block "tone" (1); prompt 1 in Work, of type Code, with
 // the tags draft and keep, flagged, with its own block "len" (2) and a marker of "tone".
 class CliSave : public CliFixture {

@@ -13,15 +13,6 @@ using library::Block;
 using library::BlockMode;
 using nlohmann::json;
 
-Block block(std::string key, BlockMode mode, std::vector<std::string> texts, bool shared = false) {
-    Block made;
-    made.key = std::move(key);
-    made.mode = mode;
-    made.shared = shared;
-    for (std::string& text : texts) made.options.push_back({std::nullopt, "", std::move(text), false});
-    return made;
-}
-
 // Banks Personal (1), Work (2), "1" (3) and "7" (4); the seeded types Code (1), Video (2), Image (3);
 // the shared block "tone"; prompts 1 to 3, listed newest first.
 class CliViews : public CliFixture {

@@ -4,13 +4,9 @@
 // the checks do not lean on the snapshot reader except where the answer itself is the point.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +15,7 @@
 #include "library/change.h"
 #include "library/library.h"
 #include "library/sqlite.h"
+#include "open_library_fixture.h"
 
 namespace vellum_quills::library {
 
@@ -48,27 +45,9 @@ inline Block block_of(std::string key, std::vector<std::string> texts, bool shar
     return block;
 }
 
-class KindsFixture : public ::testing::Test {
+class KindsFixture : public OpenLibraryFixture {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vq-kinds-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        path_ = folder_ / "library.sqlite3";
-        auto opened = Library::open(path_);
-        ASSERT_TRUE(opened) << opened.error().debug_string();
-        library_.emplace(std::move(*opened));
-    }
-
-    void TearDown() override {
-        library_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    Connection& connection() { return library_->connection(); }
-
-    Result<Changed> apply(Change change, bool follow = true) { return library_->apply(std::move(change), follow); }
+    Result<Changed> apply(Change change, bool follow = true) { return library().apply(std::move(change), follow); }
 
     // Applies a change that the test needs to succeed.
     Changed applied(Change change, bool follow = true) {
@@ -89,54 +68,10 @@ protected:
         return changed.prompt_id.value_or(-1);
     }
 
-    void execute(std::string_view sql) {
-        auto done = connection().execute(sql);
-        ASSERT_TRUE(done) << sql << ": " << done.error().debug_string();
-    }
-
-    std::int64_t integer(std::string_view sql) {
-        auto value = query_integer(connection(), sql);
-        if (!value) {
-            ADD_FAILURE() << sql << ": " << value.error().debug_string();
-            return -1;
-        }
-        return *value;
-    }
-
-    // The first column of every row, NULL written as "NULL".
-    std::vector<std::string> texts(std::string_view sql) {
-        std::vector<std::string> values;
-        auto statement = prepare(connection(), sql);
-        if (!statement) {
-            ADD_FAILURE() << sql << ": " << statement.error().debug_string();
-            return values;
-        }
-        for (;;) {
-            auto row = statement->step();
-            if (!row) {
-                ADD_FAILURE() << sql << ": " << row.error().debug_string();
-                break;
-            }
-            if (!*row) break;
-            values.emplace_back(statement->is_null(0) ? std::string("NULL") : std::string(statement->text(0)));
-        }
-        return values;
-    }
-
-    std::string text(std::string_view sql) {
-        auto values = texts(sql);
-        return values.empty() ? std::string("no row") : values.front();
-    }
-
     std::vector<std::int64_t> integers(std::string_view sql) {
         std::vector<std::int64_t> values;
         for (const auto& value : texts(sql)) values.push_back(std::stoll(value));
         return values;
-    }
-
-    std::string file_bytes() const {
-        std::ifstream file(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
     // A refused change answers `message` and leaves the file exactly as it was.
@@ -152,11 +87,6 @@ protected:
     static constexpr std::string_view missing_row = "This item no longer exists. Reload the library.";
     static constexpr std::string_view foreign_key_failed = "FOREIGN KEY constraint failed";
     static constexpr std::string_view long_ago = "2000-01-01T00:00:00.000Z";
-
-private:
-    std::filesystem::path folder_;
-    std::filesystem::path path_;
-    std::optional<Library> library_;
 };
 
 }  // namespace vellum_quills::library

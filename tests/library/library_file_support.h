@@ -3,7 +3,6 @@
 // Small helpers for tests that look at library files directly.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,32 +12,11 @@
 #include <vector>
 
 #include "library/sqlite.h"
+#include "temporary_folder.h"
 
 namespace vellum_quills::library::test_support {
 
-// A fresh folder under the system's temporary folder, removed with everything in it afterwards.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vq-library-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        // Tests may have removed permissions to provoke failures; give them back before removing.
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using vellum_quills::testing::TemporaryFolder;
 
 // The whole content of a file, or nothing when it cannot be read.
 inline std::optional<std::string> file_bytes(const std::filesystem::path& path) {

@@ -2,7 +2,6 @@
 // seen exactly as stored rows produce it.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,36 +15,15 @@
 #include "library/snapshot.h"
 #include "library/snapshot_text.h"
 #include "library/sqlite.h"
+#include "open_library_fixture.h"
 
 namespace vellum_quills::library {
 namespace {
 
 using Ids = std::vector<std::int64_t>;
 
-class SnapshotTest : public ::testing::Test {
+class SnapshotTest : public OpenLibraryFixture {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vq-snapshot-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        auto opened = Library::open(folder_ / "library.sqlite3");
-        ASSERT_TRUE(opened) << opened.error().debug_string();
-        library_.emplace(std::move(*opened));
-    }
-
-    void TearDown() override {
-        library_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    Connection& connection() { return library_->connection(); }
-
-    void sql(std::string_view script) {
-        auto done = connection().execute(script);
-        ASSERT_TRUE(done) << done.error().debug_string() << "\n" << script;
-    }
-
     // Reads inside a deferred transaction, as every caller does.
     Result<Snapshot> read(bool filtered) {
         auto transaction = begin(connection(), TransactionKind::deferred);
@@ -61,9 +39,6 @@ protected:
         }
         return std::move(*result);
     }
-
-    std::filesystem::path folder_;
-    std::optional<Library> library_;
 };
 
 Ids prompt_ids(const Snapshot& snapshot) {
@@ -91,7 +66,7 @@ Ids user_ids(const LibraryBlock& block) {
 }
 
 TEST_F(SnapshotTest, FilteredReadKeepsTheSelectedBankAndUnfilteredReadKeepsAll) {
-    sql("INSERT INTO banks(id,name) VALUES (2,'Work');"
+    execute("INSERT INTO banks(id,name) VALUES (2,'Work');"
         "INSERT INTO prompts(id,bank_id,text,created_at) VALUES"
         " (1,1,'first','2025-01-01T00:00:00.000Z'), (2,2,'elsewhere','2025-01-02T00:00:00.000Z'),"
         " (3,1,'second','2025-01-03T00:00:00.000Z');");
@@ -101,13 +76,13 @@ TEST_F(SnapshotTest, FilteredReadKeepsTheSelectedBankAndUnfilteredReadKeepsAll) 
     EXPECT_EQ(prompt_ids(everything), (Ids{3, 2, 1}));
     EXPECT_EQ(everything.preferences.bank_id, 1);
 
-    sql("UPDATE preferences SET bank_id=NULL");
+    execute("UPDATE preferences SET bank_id=NULL");
     EXPECT_EQ(prompt_ids(read_ok(true)), (Ids{3, 2, 1}));
     EXPECT_EQ(read_ok(true).preferences.bank_id, std::nullopt);
 }
 
 TEST_F(SnapshotTest, TypeFilterHidesOtherTypesWhileCountsAndPageStateCoverTheLibrary) {
-    sql("INSERT INTO banks(id,name) VALUES (2,'Work');"
+    execute("INSERT INTO banks(id,name) VALUES (2,'Work');"
         "INSERT INTO prompt_types(id,name,icon,position) VALUES (4,'Early','video',5);"
         "UPDATE prompt_types SET position=9 WHERE id=1;"
         "INSERT INTO prompts(id,bank_id,text,prompt_type_id,created_at) VALUES"
@@ -136,14 +111,14 @@ TEST_F(SnapshotTest, TypeFilterHidesOtherTypesWhileCountsAndPageStateCoverTheLib
     EXPECT_EQ(prompt_ids(everything), (Ids{5, 4, 3, 2, 1}));
     EXPECT_EQ(everything.preferences.prompt_type_ids, (Ids{2, 4, 1}));
     // Without a bank the type filter alone applies, across banks.
-    sql("UPDATE preferences SET bank_id=NULL");
+    execute("UPDATE preferences SET bank_id=NULL");
     EXPECT_EQ(prompt_ids(read_ok(true)), (Ids{5, 2, 1}));
 }
 
 TEST_F(SnapshotTest, PromptsFollowTheStoredOrder) {
     // 1 and 2 share a creation time; 3 and 4 were never copied; names decide under "name", an empty
     // or all-space name giving way to the text.
-    sql("INSERT INTO prompts(id,bank_id,name,text,created_at,last_copied_at,copy_count) VALUES"
+    execute("INSERT INTO prompts(id,bank_id,name,text,created_at,last_copied_at,copy_count) VALUES"
         " (1,1,'Banana','x','2025-01-01T00:00:00.000Z',300,2),"
         " (2,1,'cherry','x','2025-01-01T00:00:00.000Z',100,2),"
         " (3,1,'','apricot text','2025-01-02T00:00:00.000Z',NULL,5),"
@@ -160,7 +135,7 @@ TEST_F(SnapshotTest, PromptsFollowTheStoredOrder) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.order);
-        sql(std::string("UPDATE preferences SET order_by='") + row.order + "'");
+        execute(std::string("UPDATE preferences SET order_by='") + row.order + "'");
         EXPECT_EQ(prompt_ids(read_ok()), row.expected);
     }
 }
@@ -168,7 +143,7 @@ TEST_F(SnapshotTest, PromptsFollowTheStoredOrder) {
 // The snapshot orders prompts itself; whatever the columns hold (as far as the prompts can still be
 // read), the order must be the one SQLite gives for the same ORDER BY.
 TEST_F(SnapshotTest, OrdersAgreeWithSqliteForEveryKindOfStoredValue) {
-    sql("PRAGMA ignore_check_constraints=1;"
+    execute("PRAGMA ignore_check_constraints=1;"
         "INSERT INTO prompts(id,bank_id,name,text,created_at,last_copied_at,copy_count) VALUES"
         " (1,1,'Zed','a','2025-01-01T00:00:00.000Z',300,3),"
         " (2,1,'zed','b','2025-01-01T00:00:00.000Z',300.5,3),"
@@ -190,7 +165,7 @@ TEST_F(SnapshotTest, OrdersAgreeWithSqliteForEveryKindOfStoredValue) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.order);
-        sql(std::string("UPDATE preferences SET order_by='") + row.order + "'");
+        execute(std::string("UPDATE preferences SET order_by='") + row.order + "'");
         auto statement = prepare(connection(), std::string("SELECT p.id FROM prompts p ORDER BY ") + row.clause);
         ASSERT_TRUE(statement);
         Ids expected;
@@ -201,7 +176,7 @@ TEST_F(SnapshotTest, OrdersAgreeWithSqliteForEveryKindOfStoredValue) {
 }
 
 TEST_F(SnapshotTest, RecordsCarryTheirColumnsAndEmptyListsWhenAlone) {
-    sql("INSERT INTO prompts(id,bank_id,name,text,prompt_type_id,flagged,copy_count,created_at,updated_at) VALUES"
+    execute("INSERT INTO prompts(id,bank_id,name,text,prompt_type_id,flagged,copy_count,created_at,updated_at) VALUES"
         " (7,1,'Plain','Just {text} here',2,1,4,'2025-01-01T00:00:00.000Z','2025-02-01T00:00:00.000Z');");
     const Snapshot snapshot = read_ok();
     ASSERT_EQ(snapshot.prompts.size(), 1u);
@@ -231,7 +206,7 @@ TEST_F(SnapshotTest, RecordsCarryTheirColumnsAndEmptyListsWhenAlone) {
 }
 
 TEST_F(SnapshotTest, BanksAndTagsSortWithoutAsciiCase) {
-    sql("INSERT INTO banks(id,name) VALUES (2,'beta'),(3,'Alpha');"
+    execute("INSERT INTO banks(id,name) VALUES (2,'beta'),(3,'Alpha');"
         "INSERT INTO tags(id,name) VALUES (1,'beta'),(2,'Alpha'),(3,'gamma');"
         "INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'x'),(2,2,'y');"
         "INSERT INTO prompt_tags VALUES (1,1),(1,2),(2,1),(1,3);"
@@ -252,7 +227,7 @@ TEST_F(SnapshotTest, BanksAndTagsSortWithoutAsciiCase) {
 }
 
 TEST_F(SnapshotTest, OwnBlockHidesTheSharedBlockOfTheSameKey) {
-    sql("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'Be {{tone}} and {{Tone}}.'),(2,1,'Say {{Tone}} then {{ tone }}');"
+    execute("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'Be {{tone}} and {{Tone}}.'),(2,1,'Say {{Tone}} then {{ tone }}');"
         "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,NULL,'Tone','one'),(20,1,'tone','one');"
         "INSERT INTO block_options(id,block_id,position,text) VALUES (11,10,0,'shared'),(21,20,0,'own');"
         "INSERT INTO block_choices VALUES (1,11),(1,21),(2,11);");
@@ -274,7 +249,7 @@ TEST_F(SnapshotTest, OwnBlockHidesTheSharedBlockOfTheSameKey) {
 }
 
 TEST_F(SnapshotTest, ChoicesAndUnknownMarkers) {
-    sql("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'{{missing}} pick {{many}}!');"
+    execute("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'{{missing}} pick {{many}}!');"
         "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,1,'many','many'),(20,1,'gone','one');"
         "INSERT INTO block_options(id,block_id,position,text) VALUES (13,10,0,'c'),(12,10,1,'b'),(11,10,2,'a'),"
         " (21,20,0,'stale');"
@@ -292,7 +267,7 @@ TEST_F(SnapshotTest, ChoicesAndUnknownMarkers) {
 }
 
 TEST_F(SnapshotTest, SharedBlocksListUsersFromEveryBankAndOwnBlocksStayWithTheirView) {
-    sql("INSERT INTO banks(id,name) VALUES (2,'Work'),(3,'Empty');"
+    execute("INSERT INTO banks(id,name) VALUES (2,'Work'),(3,'Empty');"
         "INSERT INTO prompts(id,bank_id,name,text) VALUES (1,1,'here','{{style}}'),(2,2,'there','{{style}} {{own}}');"
         "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,NULL,'style','fixed'),(20,2,'own','fixed');"
         "INSERT INTO block_options(id,block_id,position,text) VALUES (11,10,0,'plain'),(21,20,0,'mine');");
@@ -303,7 +278,7 @@ TEST_F(SnapshotTest, SharedBlocksListUsersFromEveryBankAndOwnBlocksStayWithTheir
     for (const Prompt& prompt : filtered.prompts)
         for (const Block& block : prompt.blocks) EXPECT_NE(block.id, 20);
 
-    sql("UPDATE preferences SET bank_id=3");
+    execute("UPDATE preferences SET bank_id=3");
     const Snapshot empty = read_ok();
     EXPECT_TRUE(empty.prompts.empty());
     ASSERT_EQ(empty.shared_blocks.size(), 1u);
@@ -313,7 +288,7 @@ TEST_F(SnapshotTest, SharedBlocksListUsersFromEveryBankAndOwnBlocksStayWithTheir
 }
 
 TEST_F(SnapshotTest, UsersAreLabelledAndSortedByLowerCasedLabel) {
-    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,NULL,'topic','many');"
+    execute("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (10,NULL,'topic','many');"
         "INSERT INTO prompts(id,bank_id,name,text) VALUES"
         " (1,1,'beta','{{topic}}'),(2,1,'alpha','{{topic}}'),(3,1,'Alpha','{{topic}}'),"
         " (4,1,'  Daily  ','{{topic}}'),"
@@ -403,7 +378,7 @@ TEST(FindMarkers, FindsWhatCompositionFinds) {
 // with the full Unicode rule. Both results must come out as those rules give them, and the snapshot's
 // users must match what shared_users answers for each key.
 TEST_F(SnapshotTest, SharedUsersFollowSqliteFoldingWhileUsedBlocksFollowUnicodeFolding) {
-    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES"
+    execute("INSERT INTO blocks(id,prompt_id,key,mode) VALUES"
         " (10,NULL,'Ärger','fixed'),(11,NULL,'tone','fixed'),(12,NULL,'MOOD','fixed'),(13,NULL,'ärger','fixed');"
         "INSERT INTO block_options(block_id,position,text) VALUES (10,0,'shared A'),(11,0,'shared tone'),"
         " (12,0,'shared mood'),(13,0,'shared a');"
@@ -481,7 +456,7 @@ TEST_F(SnapshotTest, ComposedTextsMatchComposition) {
         "Intro\n{{quiet}}\n{{Quiet}}\nEnd",
     };
     // 'quiet' is a shared block that no prompt has a choice in.
-    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'shared','many'),(2,NULL,'fixed','fixed'),"
+    execute("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'shared','many'),(2,NULL,'fixed','fixed'),"
         " (3,NULL,'quiet','one');"
         "INSERT INTO block_options(id,block_id,position,text) VALUES (1,1,0,'s1'),(2,1,1,'s2'),(3,2,0,'F'),"
         " (4,3,0,'q');");
@@ -489,7 +464,7 @@ TEST_F(SnapshotTest, ComposedTextsMatchComposition) {
     for (const char* text : templates) {
         const std::string prompt = std::to_string(id);
         const std::string block = std::to_string(id * 10);
-        sql("INSERT INTO prompts(id,bank_id,text) VALUES (" + prompt + ",1,'" + std::string(text) + "');"
+        execute("INSERT INTO prompts(id,bank_id,text) VALUES (" + prompt + ",1,'" + std::string(text) + "');"
             "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (" + block + "," + prompt + ",'list','many'),(" +
             block + "+1," + prompt + ",'empty','one'),(" + block + "+2," + prompt + ",'one','one');"
             "INSERT INTO block_options(block_id,position,text) VALUES (" + block + ",0,'l1'),(" + block +
@@ -513,7 +488,7 @@ TEST_F(SnapshotTest, ComposedTextsMatchComposition) {
 }
 
 TEST_F(SnapshotTest, LoadBlocksListsSharedBlocksFirstWithOptionsInPositionOrder) {
-    sql("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'x'),(2,1,'y');"
+    execute("INSERT INTO prompts(id,bank_id,text) VALUES (1,1,'x'),(2,1,'y');"
         "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,2,'b','many'),(2,NULL,'Z','fixed'),(3,1,'A','one'),"
         " (4,NULL,'a','one'),(5,1,'c','one');"
         "INSERT INTO block_options(id,block_id,position,name,text,flagged) VALUES"
@@ -532,7 +507,7 @@ TEST_F(SnapshotTest, LoadBlocksListsSharedBlocksFirstWithOptionsInPositionOrder)
 }
 
 TEST_F(SnapshotTest, UnknownModeTextReadsAsOne) {
-    sql("PRAGMA ignore_check_constraints=1;"
+    execute("PRAGMA ignore_check_constraints=1;"
         "INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'k','Many');"
         "PRAGMA ignore_check_constraints=0;");
     auto blocks = load_blocks(connection());
@@ -557,7 +532,7 @@ TEST_F(SnapshotTest, InvalidStoredPreferencesAreRefusedInOrder) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        sql("PRAGMA ignore_check_constraints=1;"
+        execute("PRAGMA ignore_check_constraints=1;"
             "UPDATE preferences SET interface_scale=100,theme='light',view_mode='use',group_by=NULL,order_by='date';"
             "UPDATE preferences SET " + std::string(row.assignments) + ";PRAGMA ignore_check_constraints=0;");
         for (bool filtered : {true, false}) {
@@ -566,7 +541,7 @@ TEST_F(SnapshotTest, InvalidStoredPreferencesAreRefusedInOrder) {
             EXPECT_EQ(result.error().to_string(), row.sentence);
         }
     }
-    sql("PRAGMA ignore_check_constraints=1;"
+    execute("PRAGMA ignore_check_constraints=1;"
         "UPDATE preferences SET interface_scale=120,theme='dark',view_mode='manage',group_by='type',order_by='name',"
         " show_variations=1;");
     const Preferences preferences = read_ok().preferences;
@@ -582,7 +557,7 @@ TEST_F(SnapshotTest, InvalidStoredPreferencesAreRefusedInOrder) {
 // database error naming the column, while values that the reads never take (rows outside the view,
 // link rows that join nothing, option positions) do not.
 TEST_F(SnapshotTest, ValuesOfAnotherKindFailOnlyWhereTheyAreRead) {
-    sql("INSERT INTO banks(id,name) VALUES (2,'Work');"
+    execute("INSERT INTO banks(id,name) VALUES (2,'Work');"
         "INSERT INTO prompts(id,bank_id,name,text) VALUES (1,1,'here','{{k}}'),(2,2,'there','{{k}}');"
         "INSERT INTO tags(id,name) VALUES (1,'t');"
         "INSERT INTO prompt_tags VALUES (1,1),(2,1);");
@@ -630,10 +605,10 @@ TEST_F(SnapshotTest, ValuesOfAnotherKindFailOnlyWhereTheyAreRead) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         // foreign_keys cannot change inside a transaction.
-        sql("PRAGMA foreign_keys=0; PRAGMA ignore_check_constraints=1; SAVEPOINT corrupt;");
-        sql(row.corruption);
+        execute("PRAGMA foreign_keys=0; PRAGMA ignore_check_constraints=1; SAVEPOINT corrupt;");
+        execute(row.corruption);
         auto result = snapshot(connection(), true);
-        sql("ROLLBACK TO corrupt; RELEASE corrupt; PRAGMA ignore_check_constraints=0; PRAGMA foreign_keys=1;");
+        execute("ROLLBACK TO corrupt; RELEASE corrupt; PRAGMA ignore_check_constraints=0; PRAGMA foreign_keys=1;");
         if (std::string_view(row.error).empty()) {
             ASSERT_TRUE(result) << result.error().debug_string();
             ASSERT_EQ(result->tags.size(), 1u);
@@ -651,7 +626,7 @@ TEST_F(SnapshotTest, ValuesOfAnotherKindFailOnlyWhereTheyAreRead) {
 // Positions are only ordered by, never read, so a position of another kind (the schema asks only
 // that it be at least 0) is ordered as SQLite orders values: integers and reals by value, then texts.
 TEST_F(SnapshotTest, OptionsOfOddPositionsFollowSqliteValueOrder) {
-    sql("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'k','many');"
+    execute("INSERT INTO blocks(id,prompt_id,key,mode) VALUES (1,NULL,'k','many');"
         "INSERT INTO block_options(id,block_id,position,text) VALUES (1,1,'b','t1'),(2,1,1.5,'t2'),(3,1,2,'t3'),"
         " (4,1,0,'t4'),(5,1,'a','t5');");
     auto blocks = load_blocks(connection());
@@ -668,7 +643,7 @@ TEST_F(SnapshotTest, OptionsOfOddPositionsFollowSqliteValueOrder) {
 }
 
 TEST_F(SnapshotTest, MissingPreferencesRowIsADatabaseError) {
-    sql("DELETE FROM preferences");
+    execute("DELETE FROM preferences");
     auto result = read(true);
     ASSERT_FALSE(result);
     EXPECT_TRUE(std::holds_alternative<Error::Database>(result.error().value));
