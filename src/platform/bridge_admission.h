@@ -1,0 +1,61 @@
+#pragma once
+// Which messages from the page the bridge host answers, decided without any GTK or WebKit type so the
+// rule is tested without a display.
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace vellum_quills::platform {
+
+inline constexpr std::string_view page_origin = "app://localhost/";
+
+// The operations of the platform the page may call besides the program's commands (event.listen and
+// event.unlisten never leave the page: the injected event dispatcher answers them).
+enum class PageOperation {
+    clipboard_write_text,
+    window_current_monitor,
+    window_inner_size,
+    window_outer_size,
+    window_outer_position,
+    window_scale_factor,
+    window_hide,
+    window_set_min_size,
+    window_set_size,
+    window_set_position,
+    window_start_dragging,
+    webview_set_zoom,
+    updater_check,
+    updater_download,
+    updater_install,
+    resources_close,
+};
+
+struct ProgramCall {
+    std::string command;
+    nlohmann::json args;
+};
+
+struct PageCall {
+    PageOperation operation;
+    std::string name;
+    nlohmann::json args;
+};
+
+// A message refused before anything runs; `text` is what the page's promise rejects with.
+struct Refusal {
+    std::string text;
+};
+
+using Admission = std::variant<ProgramCall, PageCall, Refusal>;
+
+// `page_uri` is the current URI of the main frame of window "main"; `message` the JSON text the page
+// posted. `is_program_command` tells the nine commands of the dispatcher apart.
+[[nodiscard]] Admission admit(std::string_view page_uri, std::string_view message,
+                              bool (*is_program_command)(std::string_view));
+
+[[nodiscard]] bool on_page_origin(std::string_view uri);
+
+}  // namespace vellum_quills::platform
