@@ -1,33 +1,49 @@
 #pragma once
-// The folders of the desktop program, after the XDG base directory rules.
+
+// Where the desktop program keeps its files, following the XDG base directory rules:
+//   home         $HOME when set and not empty, else the account's passwd entry
+//   user data    $XDG_DATA_HOME when absolute, else <home>/.local/share
+//   state        $XDG_STATE_HOME when absolute, else <home>/.local/state
+//   library      <user data>/<identifier>/library.sqlite3
+//   log          <state>/<identifier>/updater.jsonl
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
-namespace vellum_quills {
+namespace vellum_quills::folders {
 
-// Where the environment is read from; tests pass their own.
-struct Environment {
-    std::string home;             // $HOME, empty when unset
-    std::string xdg_data_home;    // $XDG_DATA_HOME, empty when unset
-    std::string xdg_state_home;   // $XDG_STATE_HOME, empty when unset
-    std::string account_home;     // the account's passwd entry, empty when there is none
+// The identifier of the normal build, whose library a testing build copies when it has none.
+inline constexpr std::string_view NORMAL_IDENTIFIER = "local.vellum-quill";
+
+struct Folders {
+    std::filesystem::path home;
+    std::filesystem::path user_data;
+    std::filesystem::path state;
 };
 
-[[nodiscard]] Environment process_environment();
+// The rules on given values, for tests: `home_variable` is $HOME, `account_home` the passwd entry's
+// folder; an absent or empty value counts as unset. Fails with "unknown path" without a home.
+[[nodiscard]] std::expected<Folders, std::string> resolve(std::optional<std::string_view> home_variable,
+                                                          std::optional<std::string_view> account_home,
+                                                          std::optional<std::string_view> data_home_variable,
+                                                          std::optional<std::string_view> state_home_variable);
 
-inline constexpr const char* unknown_path = "unknown path";
+// The rules on this process's environment and account.
+[[nodiscard]] std::expected<Folders, std::string> from_environment();
 
-// $HOME when set and not empty, else the account's home folder; "unknown path" when neither is known.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> home_folder(const Environment& environment);
-// $XDG_DATA_HOME when absolute, else <home>/.local/share.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> user_data_folder(const Environment& environment);
-// <user data>/<identifier>: the library file lives here.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> application_data_folder(
-    const Environment& environment, const std::string& identifier);
-// ($XDG_STATE_HOME when absolute, else <home>/.local/state)/<identifier>: the diagnostics log.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> log_folder(const Environment& environment,
-                                                                          const std::string& identifier);
+// The home folder alone, as `install_agent_skill` and the skill refresh need it.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> home_folder();
 
-}  // namespace vellum_quills
+[[nodiscard]] std::filesystem::path application_data(const Folders& folders, std::string_view identifier);
+[[nodiscard]] std::filesystem::path library_path(const Folders& folders, std::string_view identifier);
+[[nodiscard]] std::filesystem::path log_path(const Folders& folders, std::string_view identifier);
+// The normal build's library, which the testing build copies when it has no library of its own.
+[[nodiscard]] std::filesystem::path normal_library_path(const Folders& folders);
+
+// The running executable, from /proc/self/exe; fails with the system's text.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> current_executable();
+
+}  // namespace vellum_quills::folders

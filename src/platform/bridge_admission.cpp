@@ -1,15 +1,18 @@
 #include "platform/bridge_admission.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "main/app_config.h"
 #include "main/command_texts.h"
+#include "main/dispatcher.h"
 
 namespace vellum_quills::platform {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, PageOperation>, 16> page_operations{{
+constexpr std::array<std::pair<std::string_view, PageOperation>, 16> host_operations{{
     {"clipboard.write_text", PageOperation::clipboard_write_text},
     {"window.current_monitor", PageOperation::window_current_monitor},
     {"window.inner_size", PageOperation::window_inner_size},
@@ -28,31 +31,40 @@ constexpr std::array<std::pair<std::string_view, PageOperation>, 16> page_operat
     {"resources.close", PageOperation::resources_close},
 }};
 
+bool is_program_command(std::string_view name) {
+    return std::ranges::find(COMMAND_NAMES, name) != COMMAND_NAMES.end();
+}
+
 }  // namespace
 
 bool on_page_origin(std::string_view uri) {
     return uri.starts_with(page_origin);
 }
 
-Admission admit(std::string_view page_uri, std::string_view message, bool (*is_program_command)(std::string_view)) {
-    if (!on_page_origin(page_uri)) {
-        return Refusal{std::string(texts::foreign_page)};
-    }
+Admission admit(std::string_view window_label, std::string_view page_uri, std::string_view message) {
     nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string() ||
-        !parsed.contains("args") || !parsed["args"].is_object()) {
-        return Refusal{std::string(texts::malformed_message)};
+    const bool well_formed = !parsed.is_discarded() && parsed.is_object() && parsed.contains("cmd") &&
+                             parsed["cmd"].is_string() && parsed.contains("args") && parsed["args"].is_object();
+    const std::string command = well_formed ? parsed["cmd"].get<std::string>() : std::string();
+    // The nine commands, like the operations, belong to the panel's own page and nobody else.
+    if (window_label != app_config::PERMITTED_WINDOW || !on_page_origin(page_uri)) {
+        return Refusal{command_texts::not_allowed(command)};
     }
-    std::string command = parsed["cmd"].get<std::string>();
+    if (!well_formed) {
+        return Refusal{command_texts::malformed_call()};
+    }
     if (is_program_command(command)) {
-        return ProgramCall{std::move(command), std::move(parsed["args"])};
+        return ProgramCall{command, std::move(parsed["args"])};
     }
-    for (const auto& [name, operation] : page_operations) {
+    if (!app_config::page_may_call(window_label, command)) {
+        return Refusal{command_texts::not_found(command)};
+    }
+    for (const auto& [name, operation] : host_operations) {
         if (name == command) {
-            return PageCall{operation, std::move(command), std::move(parsed["args"])};
+            return PageCall{operation, command, std::move(parsed["args"])};
         }
     }
-    return Refusal{texts::unknown_command(command)};
+    return Refusal{command_texts::not_found(command)};  // event.listen and event.unlisten stay in the page
 }
 
 }  // namespace vellum_quills::platform

@@ -10,10 +10,11 @@
 
 namespace vellum_quills::platform {
 
+// The origin the page is served from; the host answers no page anywhere else.
 inline constexpr std::string_view page_origin = "app://localhost/";
 
-// The operations of the platform the page may call besides the program's commands (event.listen and
-// event.unlisten never leave the page: the injected event dispatcher answers them).
+// The platform operations the host carries out for the page (event.listen and event.unlisten are
+// allowed too, but never leave the page: the injected event dispatcher answers them).
 enum class PageOperation {
     clipboard_write_text,
     window_current_monitor,
@@ -33,6 +34,7 @@ enum class PageOperation {
     resources_close,
 };
 
+// One of the program's nine commands, for the dispatcher.
 struct ProgramCall {
     std::string command;
     nlohmann::json args;
@@ -51,11 +53,10 @@ struct Refusal {
 
 using Admission = std::variant<ProgramCall, PageCall, Refusal>;
 
-// `page_uri` is the current URI of the main frame of window "main"; `message` the JSON text the page
-// posted. `is_program_command` tells the nine commands of the dispatcher apart.
-[[nodiscard]] Admission admit(std::string_view page_uri, std::string_view message,
-                              bool (*is_program_command)(std::string_view));
-
 [[nodiscard]] bool on_page_origin(std::string_view uri);
+
+// `page_uri` is the current URI of the main frame of window `window_label`; `message` the JSON text
+// the page posted.
+[[nodiscard]] Admission admit(std::string_view window_label, std::string_view page_uri, std::string_view message);
 
 }  // namespace vellum_quills::platform

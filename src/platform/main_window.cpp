@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/page_scripts.h"
+#include "main/command_texts.h"
 #include "platform/bridge_admission.h"
 
 namespace vellum_quills::platform {
@@ -56,30 +57,30 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* impl = static_cast<Impl*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     std::optional<std::string> path = asset_path(uri != nullptr ? uri : "");
-    std::optional<std::string> bytes = path ? impl->assets.read(*path) : std::nullopt;
-    if (!bytes) {
+    std::optional<ServedFile> file = path ? impl->assets(*path) : std::nullopt;
+    if (!file) {
         GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No file of the page at %s", uri);
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
     }
-    const auto length = static_cast<gssize>(bytes->size());
-    GBytes* body = g_bytes_new(bytes->data(), bytes->size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    auto* body = new std::string(std::move(file->body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
-    std::string type(content_type_for(*path));
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", type.c_str());
-    if (is_html(*path)) {
-        soup_message_headers_append(headers, "Content-Security-Policy", impl->assets.content_security_policy.c_str());
+    soup_message_headers_append(headers, "Content-Type", file->content_type.c_str());
+    if (file->content_security_policy) {
+        soup_message_headers_append(headers, "Content-Security-Policy", file->content_security_policy->c_str());
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
-    g_bytes_unref(body);
+    g_bytes_unref(bytes);
 }
 
 // Only our own pages are shown: every navigation elsewhere and every new window is refused.
@@ -114,17 +115,22 @@ gboolean message_received(WebKitUserContentManager*, JSCValue* value, WebKitScri
     struct Pending {
         WebKitScriptMessageReply* reply;
         JSCContext* context;
+        std::string command;
         bool answered = false;
         ~Pending() {
             if (!answered) {
-                webkit_script_message_reply_return_error_message(reply, "The call ended without an answer.");
+                webkit_script_message_reply_return_error_message(reply, command_texts::task_failed(command).c_str());
             }
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
         }
     };
-    auto pending = std::make_shared<Pending>(Pending{webkit_script_message_reply_ref(reply),
-                                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+    const nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
+    std::string command = parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string()
+                              ? parsed["cmd"].get<std::string>()
+                              : std::string();
+    auto pending = std::make_shared<Pending>(webkit_script_message_reply_ref(reply),
+                                             JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), std::move(command));
     impl->on_message(uri != nullptr ? uri : "", message,
                      [pending](std::expected<std::string, std::string> answer) {
                          if (pending->answered) {

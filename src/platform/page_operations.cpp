@@ -18,15 +18,15 @@ using nlohmann::json;
 // Reads the named argument or says which one is wrong, in the same words as the program's commands.
 class Arguments {
 public:
-    Arguments(const PageCall& call) : call_(call) {}
+    explicit Arguments(const PageCall& call) : call_(call) {}
 
     std::expected<double, std::string> number(const char* key) const {
         auto found = call_.args.find(key);
         if (found == call_.args.end()) {
-            return std::unexpected(texts::invalid_arguments(call_.name, key, texts::missing_key(key)));
+            return std::unexpected(command_texts::missing_argument(call_.name, key));
         }
         if (!found->is_number() || !std::isfinite(found->get<double>())) {
-            return std::unexpected(texts::invalid_arguments(call_.name, key, "expected a number"));
+            return std::unexpected(command_texts::invalid_argument(call_.name, key, "expected a number"));
         }
         return found->get<double>();
     }
@@ -34,10 +34,10 @@ public:
     std::expected<std::string, std::string> text(const char* key) const {
         auto found = call_.args.find(key);
         if (found == call_.args.end()) {
-            return std::unexpected(texts::invalid_arguments(call_.name, key, texts::missing_key(key)));
+            return std::unexpected(command_texts::missing_argument(call_.name, key));
         }
         if (!found->is_string()) {
-            return std::unexpected(texts::invalid_arguments(call_.name, key, "expected a string"));
+            return std::unexpected(command_texts::invalid_argument(call_.name, key, "expected a string"));
         }
         return found->get<std::string>();
     }
@@ -183,7 +183,7 @@ Answer run(MainWindow& window, const PageCall& call) {
             auto factor = args.number("factor");
             if (!factor) return std::unexpected(factor.error());
             if (*factor <= 0.0) {
-                return std::unexpected(texts::invalid_arguments(call.name, "factor", "expected a positive number"));
+                return std::unexpected(command_texts::invalid_argument(call.name, "factor", "expected a positive number"));
             }
             webkit_web_view_set_zoom_level(window.web_view(), *factor);
             return answer_null();
@@ -194,7 +194,7 @@ Answer run(MainWindow& window, const PageCall& call) {
         case PageOperation::resources_close:
             break;
     }
-    return std::unexpected(texts::unknown_command(call.name));
+    return std::unexpected(command_texts::not_found(call.name));
 }
 
 }  // namespace

@@ -15,9 +15,14 @@ std::expected<void, std::string> bind_shortcut(const char* accelerator, std::fun
         accelerator, [](const char*, void* data) { (*static_cast<std::function<void()>*>(data))(); }, handler,
         [](void* data) { delete static_cast<std::function<void()>*>(data); });
     if (!bound) {
+        delete handler;  // keybinder keeps nothing of a failed binding
         return std::unexpected(std::string("another program holds the key combination, or the keyboard has no such keys"));
     }
     return {};
+}
+
+void unbind_shortcuts() {
+    keybinder_unbind_all(panel_shortcut);
 }
 
 }  // namespace vellum_quills::platform
