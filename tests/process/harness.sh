@@ -38,7 +38,7 @@ expect_eq() {  # expect_eq WHAT EXPECTED ACTUAL
 
 # wait_until SECONDS COMMAND...: polls every 50 ms; status 1 when time runs out.
 wait_until() {
-  local deadline=$(( $(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1e9 }') ))
+  local deadline=$(( $(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e9 }') ))
   shift
   until "$@" >/dev/null 2>&1; do
     [ "$(date +%s%N)" -lt "$deadline" ] || return 1
@@ -72,13 +72,18 @@ geometry() {
 # events LOG: the recorded event names, one per line.
 events() { [ -f "$1" ] && jq -r .event "$1" || true; }
 
+# running PID: alive and not yet a zombie waiting to be reaped.
+running() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+ended() { ! running "$1"; }
+
 # exit_status PID SECONDS: waits for a child that should end on its own; echoes its status.
 exit_status() {
-  local waited=0
-  while kill -0 "$1" 2>/dev/null; do
-    sleep 0.05; waited=$((waited + 1))
-    [ "$waited" -lt $(( $2 * 20 )) ] || { echo "still running"; return; }
-  done
+  wait_until "$2" ended "$1" || { echo "still running"; return; }
   local status=0
   wait "$1" || status=$?
   echo "$status"

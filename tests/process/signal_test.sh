@@ -1,0 +1,13 @@
+# SIGTERM and SIGINT end the program as a quit does: both exit records, status 0.
+source "$(dirname "$0")/harness.sh"
+
+for signal in TERM INT; do
+  rm -f "$normal_log"
+  start "$VQ_EXECUTABLE"
+  wait_shown
+  wait_until 5 test -s "$normal_log" || fail "nothing recorded at start"
+  kill -s "$signal" "$pid"
+  expect_eq "exit status after SIG$signal" 0 "$(exit_status "$pid" 10)"
+  expect_eq "records after SIG$signal" "app.started app.exitRequested app.exited" "$(events "$normal_log" | xargs)"
+done
+pass
