@@ -36,11 +36,11 @@ expect_eq "clipboard" "Say hello · ✓" "$(xclip -o -selection clipboard)"
 page_call window.hide '{}' >/dev/null
 wait_hidden
 
-# The page's files: the policy on the document, a script type on the module.
-headers=$(page_script 'return fetch("/index.html").then((response) => response.headers.get("Content-Security-Policy"));')
-grep -q "script-src 'self'" <<<"$headers" || fail "policy: $headers"
-expect_eq "module type" '"text/javascript; charset=utf-8"' "$(page_script 'return fetch(document.querySelector("script[type=module]").src)
-  .then((response) => response.headers.get("Content-Type"));')"
+# The document came with its policy: no inline script runs and nothing may be fetched.
+expect_eq "inline script" '"blocked"' "$(page_script 'const script = document.createElement("script");
+  script.textContent = "window.__inline = true;"; document.head.append(script);
+  return window.__inline ? "ran" : "blocked";')"
+expect_eq "fetch" '"refused"' "$(page_script 'return fetch("/index.html").then(() => "fetched", () => "refused");')"
 
 # The page cannot leave its origin or open windows.
 page_script 'location.href = "https://example.invalid/"; return null;' >/dev/null

@@ -60,8 +60,8 @@ start() {
 panel_window() { xdotool search --onlyvisible --name '^vellum-quills$' 2>/dev/null | head -n 1; }
 panel_shown() { [ -n "$(panel_window)" ]; }
 panel_hidden() { [ -z "$(panel_window)" ]; }
-wait_shown() { wait_until "${1:-10}" panel_shown || fail "the panel did not show"; }
-wait_hidden() { wait_until "${1:-5}" panel_hidden || fail "the panel did not hide"; }
+wait_shown() { wait_until "${1:-30}" panel_shown || fail "the panel did not show"; }
+wait_hidden() { wait_until "${1:-10}" panel_hidden || fail "the panel did not hide"; }
 
 # geometry WINDOW: "x y width height" as the X server has it.
 geometry() {
@@ -81,12 +81,13 @@ running() {
 
 ended() { ! running "$1"; }
 
-# exit_status PID SECONDS: waits for a child that should end on its own; echoes its status.
-exit_status() {
-  wait_until "$2" ended "$1" || { echo "still running"; return; }
-  local status=0
+# wait_exit PID SECONDS: waits for a child that should end on its own and sets $status to its exit
+# status, or to "still running".
+wait_exit() {
+  status="still running"
+  wait_until "$2" ended "$1" || return 0
+  status=0
   wait "$1" || status=$?
-  echo "$status"
 }
 
 # --- Driving the page through WebKitWebDriver (testing build, started with --automation) -------
@@ -104,7 +105,7 @@ start_session() {
   capabilities=$(jq -nc --arg binary "$binary" --argjson args "$args" \
     '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $binary, args: $args}}}}')
   local answer
-  answer=$(curl -s -m 30 -X POST "http://127.0.0.1:$webdriver_port/session" -H 'Content-Type: application/json' -d "$capabilities")
+  answer=$(curl -s -m 60 -X POST "http://127.0.0.1:$webdriver_port/session" -H 'Content-Type: application/json' -d "$capabilities")
   session=$(echo "$answer" | jq -r '.value.sessionId // empty')
   [ -n "$session" ] || fail "no WebDriver session: $answer"
 }

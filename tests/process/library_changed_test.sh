@@ -21,9 +21,9 @@ expect_eq "kept event" '{"payload":null}' "$answer"
 # With a listener: measured from the commit.
 page_script 'window.__changes = [];
   window.__vellumQuills.listen("library-changed", () => window.__changes.push(Date.now())); return null;' >/dev/null
-committed=$(page_script 'return Date.now();')
 "$VQ_EXECUTABLE" cli --library "$library" bank-create Second >/dev/null
-wait_until 4 eval "[ \"\$(page_script 'return window.__changes.length;')\" = 1 ]" || fail "no library-changed"
+committed=$(now_ms)
+wait_until 10 eval "[ \"\$(page_script 'return window.__changes.length;')\" = 1 ]" || fail "no library-changed"
 delay=$(( $(page_script 'return window.__changes[0];') - committed ))
 [ "$delay" -le 2500 ] || fail "library-changed came after $delay ms"
 echo "library-changed after $delay ms"

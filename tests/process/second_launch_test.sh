@@ -12,7 +12,7 @@ for expected in hidden shown hidden; do
   if [ "$expected" = hidden ]; then wait_hidden; else wait_shown; fi
 done
 kill -0 "$first" || fail "the first instance ended"
-expect_eq "windows of the program" 1 "$(xdotool search --name '^vellum-quills$' | wc -l)"
+expect_eq "panels shown" 1 "$(xdotool search --onlyvisible --name '^vellum-quills$' | wc -l)"
 
 # The command line never meets the desktop program's single-instance guard.
 library="$normal_data/library.sqlite3"

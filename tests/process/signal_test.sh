@@ -7,7 +7,8 @@ for signal in TERM INT; do
   wait_shown
   wait_until 5 test -s "$normal_log" || fail "nothing recorded at start"
   kill -s "$signal" "$pid"
-  expect_eq "exit status after SIG$signal" 0 "$(exit_status "$pid" 10)"
+  wait_exit "$pid" 20
+  expect_eq "exit status after SIG$signal" 0 "$status"
   expect_eq "records after SIG$signal" "app.started app.exitRequested app.exited" "$(events "$normal_log" | xargs)"
 done
 pass

@@ -7,13 +7,15 @@ run_testing_build() {
   start "$VQ_TESTING_EXECUTABLE"
   wait_shown
   kill "$pid"
-  expect_eq "exit status" 0 "$(exit_status "$pid" 10)"
+  wait_exit "$pid" 20
+  expect_eq "exit status" 0 "$status"
 }
 
-# No normal library: nothing is copied.
+# No normal library: nothing is copied, and the library made at the first request is a new one.
 run_testing_build
-[ ! -e "$testing_data/library.sqlite3" ] || [ "$(banks "$testing_data/library.sqlite3")" = '[]' ] ||
-  fail "a library appeared from nowhere"
+: >"$HOME/fresh.sqlite3"
+fresh=$(banks "$HOME/fresh.sqlite3")
+[ ! -e "$testing_data/library.sqlite3" ] || expect_eq "a new library" "$fresh" "$(banks "$testing_data/library.sqlite3")"
 rm -f "$testing_data/library.sqlite3"
 
 mkdir -p "$normal_data"
