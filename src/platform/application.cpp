@@ -45,6 +45,10 @@ void free_posted(gpointer data) {
 
 std::expected<void, std::string> open_display() {
     gdk_set_allowed_backends("x11");
+    // The toolkit would load the system's OpenGL driver (LLVM included, in software rendering) just
+    // to rank visuals for GL areas, which the panel has none of: a large part of the start-up time.
+    // A GDK_GL setting of the user's own is kept.
+    g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return std::unexpected(std::string("cannot open display: ") + (display != nullptr ? display : ""));
