@@ -1,47 +1,54 @@
 #include "mac_drag/drag_region.h"
 
-#include <vector>
-
 #include <gtest/gtest.h>
 
 namespace vellum_quills::mac_drag {
 namespace {
 
-TEST(DragRegion, APressMovesTheWindowOnlyInsideTheReportedRegion) {
-    struct Row {
+TEST(DragRegion, StoresTheReportWithinTheStrip) {
+    struct Case {
+        double width, height, stored_width, stored_height;
+    };
+    const Case cases[] = {
+        {-10, 100, 0, 72}, {200, -3, 200, 0}, {200, 48, 200, 48}, {1000, 72, 1000, 72}, {0.5, 71.9, 0.5, 71.9},
+    };
+    for (const Case& row : cases) {
+        set_drag_region(row.width, row.height);
+        EXPECT_EQ(DRAG_WIDTH, row.stored_width);
+        EXPECT_EQ(DRAG_HEIGHT, row.stored_height);
+    }
+    set_drag_region(0, 0);
+}
+
+TEST(DragRegion, HitRuleIncludesTheLeftAndTopEdgesOnly) {
+    struct Case {
         const char* name;
-        double width;
-        double height;
-        double x;
-        double y;
-        double strip_width;
-        bool inside;
+        double width, height, x, y, strip_width;
+        bool hit;
     };
-    const std::vector<Row> rows = {
-        {"before any report", 0, 0, 0, 0, 420, false},
-        {"10 right, 10 below", 200, 48, 10, 10, 420, true},
-        {"the top-left corner belongs to it", 200, 48, 0, 0, 420, true},
-        {"the right edge does not", 200, 48, 200, 10, 420, false},
-        {"the bottom edge does not", 200, 48, 10, 48, 420, false},
+    const Case cases[] = {
+        {"inside", 200, 48, 10, 10, 420, true},
+        {"top-left corner", 200, 48, 0, 0, 420, true},
+        {"right edge", 200, 48, 200, 10, 420, false},
+        {"bottom edge", 200, 48, 10, 48, 420, false},
         {"left of the window", 200, 48, -1, 10, 420, false},
-        {"above the window", 200, 48, 10, -1, 420, false},
-        {"a region wider than the strip ends at its edge", 1000, 48, 419, 10, 420, true},
-        {"past the strip's edge", 1000, 48, 420, 10, 420, false},
-        {"below the strip", 200, 72, 10, 73, 420, false},
+        {"above the strip", 200, 48, 10, -0.5, 420, false},
+        {"no report yet", 0, 0, 0, 0, 420, false},
+        {"wider than the strip", 1000, 48, 419.5, 10, 420, true},
+        {"at the strip's right edge", 1000, 48, 420, 10, 420, false},
+        {"below the strip", 1000, 72, 10, 80, 420, false},
     };
-    for (const Row& row : rows) {
+    for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(in_drag_region(row.width, row.height, row.x, row.y, row.strip_width), row.inside);
+        EXPECT_EQ(in_drag_region(row.width, row.height, row.x, row.y, row.strip_width), row.hit);
     }
 }
 
-TEST(DragRegion, StoredRegionIsClampedAndUsedByTheStrip) {
-    set_drag_region(-10, 100);
-    EXPECT_EQ(DRAG_WIDTH, 0.0);
-    EXPECT_EQ(DRAG_HEIGHT, 72.0);
+TEST(DragRegion, TheStripReadsTheStoredRegion) {
+    EXPECT_FALSE(in_drag_region(10, 10, 420));  // before any report every press reaches the page
     set_drag_region(200, 48);
-    EXPECT_TRUE(in_drag_region(199.5, 47.5, 420));
-    EXPECT_FALSE(in_drag_region(200, 10, 420));
+    EXPECT_TRUE(in_drag_region(10, 10, 420));
+    EXPECT_FALSE(in_drag_region(10, 48, 420));
     set_drag_region(0, 0);
 }
 
