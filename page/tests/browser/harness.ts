@@ -180,7 +180,11 @@ export async function openPage(browser: Browser, config: FakeConfig = {}, option
   });
   await context.addInitScript({ content: `window.__FAKE_BRIDGE_CONFIG__ = ${JSON.stringify(config)};\n${await fakeBridgeSource}` });
   const page = await context.newPage();
-  if (options.clock) await page.clock.install();
+  if (options.clock) {
+    // Paused: page time moves only when the test runs it forward (runFor), never by itself.
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+  }
   await page.goto(`${ORIGIN}/index.html`);
   return { context, page, bridge: new FakeBridge(page) };
 }
