@@ -1,0 +1,91 @@
+import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+
+export const PREVIEW_DELAY_MS = 800;
+const MAX_WIDTH = 280;
+const EDGE = 10;
+const GAP = 6;
+
+export interface TooltipPlacement {
+  left: number;
+  top: number;
+  above: boolean;
+}
+
+// Centred on the target but kept inside the viewport; above the target when it sits in the lower half.
+export function placeTooltip(target: { left: number; right: number; top: number; bottom: number }, viewport: { width: number; height: number }): TooltipPlacement {
+  const width = Math.min(MAX_WIDTH, viewport.width - 2 * EDGE);
+  const centre = (target.left + target.right) / 2;
+  const left = Math.min(Math.max(centre, EDGE + width / 2), viewport.width - EDGE - width / 2);
+  const above = target.top > viewport.height / 2;
+  return { left, top: above ? target.top - GAP : target.bottom + GAP, above };
+}
+
+interface Shown extends TooltipPlacement {
+  theme: "theme-dark" | "theme-light";
+}
+
+export interface PreviewTooltipHandlers {
+  onMouseEnter: () => void;
+  onMouseLeave: () => void;
+  onMouseDown: () => void;
+  onFocus: () => void;
+  onBlur: () => void;
+  "aria-describedby"?: string;
+  ref: (element: HTMLElement | null) => void;
+}
+
+export function usePreviewTooltip(content: ReactNode): { handlers: PreviewTooltipHandlers; node: ReactNode } {
+  const id = `preview-${useId().replace(/:/g, "")}`;
+  const timer = useRef<number | undefined>(undefined);
+  const target = useRef<HTMLElement | null>(null);
+  const [shown, setShown] = useState<Shown | null>(null);
+
+  const cancel = useCallback(() => {
+    window.clearTimeout(timer.current);
+    timer.current = undefined;
+  }, []);
+  const hide = useCallback(() => {
+    cancel();
+    setShown(null);
+  }, [cancel]);
+  const start = useCallback(() => {
+    cancel();
+    timer.current = window.setTimeout(() => {
+      timer.current = undefined;
+      const element = target.current;
+      if (!element) return;
+      const placement = placeTooltip(element.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight });
+      setShown({ ...placement, theme: element.closest(".theme-dark") ? "theme-dark" : "theme-light" });
+    }, PREVIEW_DELAY_MS);
+  }, [cancel]);
+
+  useEffect(() => cancel, [cancel]);
+
+  const handlers: PreviewTooltipHandlers = {
+    onMouseEnter: start,
+    onFocus: start,
+    onMouseLeave: hide,
+    onMouseDown: hide,
+    onBlur: hide,
+    ref: (element) => {
+      target.current = element;
+    },
+  };
+  if (shown) handlers["aria-describedby"] = id;
+
+  const node = shown
+    ? createPortal(
+        <span
+          role="tooltip"
+          id={id}
+          className={`preview-tooltip ${shown.theme}${shown.above ? " preview-tooltip-above" : ""}`}
+          style={{ left: shown.left, top: shown.top }}
+        >
+          {content}
+        </span>,
+        document.body,
+      )
+    : null;
+  return { handlers, node };
+}

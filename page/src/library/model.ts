@@ -1,0 +1,97 @@
+// The page's client model: labels, draft blocks, grouping and the arrangement summary.
+import type { Block, BlockOption, GroupField, Id, Prompt, PromptType, Snapshot, SortOrder } from "../bridge";
+import { firstLine, sameKey, templateKeys, trimText, isBlank } from "./text";
+
+export { firstLine, sameKey, validKey, templateKeys, renameMarkers, MARKER_PATTERN } from "./text";
+
+export function promptLabel(prompt: Pick<Prompt, "name" | "text">): string {
+  return trimText(prompt.name) || firstLine(prompt.text) || "Untitled prompt";
+}
+
+export function optionLabel(option: Pick<BlockOption, "name">, index: number): string {
+  return trimText(option.name) || `Option ${index + 1}`;
+}
+
+// What the prompt editor edits: the fields that savePrompt sends.
+export interface PromptDraft {
+  id: Id | null;
+  bankId: Id;
+  promptTypeId: Id | null;
+  flagged: boolean;
+  name: string;
+  text: string;
+  blocks: Block[];
+  tagNames: string[];
+}
+
+export function draftBlocks(draft: Pick<PromptDraft, "text" | "blocks">, sharedBlocks: readonly Block[]): Block[] {
+  return templateKeys(draft.text).map(
+    (key) =>
+      draft.blocks.find((block) => sameKey(block.key, key)) ??
+      sharedBlocks.find((block) => sameKey(block.key, key)) ?? { id: null, key, mode: "one", shared: false, options: [] },
+  );
+}
+
+// Shared blocks the draft merely uses are saved by the store already; only the draft's own blocks go out.
+export function blocksToSave(draft: Pick<PromptDraft, "text" | "blocks">, sharedBlocks: readonly Block[]): Block[] {
+  const shared = new Set(sharedBlocks.map((block) => block.id));
+  const own = new Set(draft.blocks.map((block) => block.id));
+  return draftBlocks(draft, sharedBlocks).filter((block) => block.id === null || !shared.has(block.id) || own.has(block.id));
+}
+
+export function blocksComplete(draft: Pick<PromptDraft, "text" | "blocks">, sharedBlocks: readonly Block[]): boolean {
+  return blocksToSave(draft, sharedBlocks).every(
+    (block) => block.options.every((option) => !isBlank(option.text)) && (block.mode !== "fixed" || block.options.length === 1),
+  );
+}
+
+export const GROUP_FIELDS: readonly GroupField[] = ["type"];
+export const GROUP_LABELS: Record<GroupField, string> = { type: "Type" };
+export const ORDER_LABELS: Record<SortOrder, string> = {
+  date: "Date added",
+  recent: "Recently copied",
+  usage: "Most used",
+  name: "Name",
+};
+
+export interface PromptGroup {
+  key: string;
+  label: string;
+  prompts: Prompt[];
+}
+
+export function groupPrompts(prompts: readonly Prompt[], field: GroupField, promptTypes: readonly PromptType[]): PromptGroup[] {
+  const ranks = new Map(promptTypes.map((type, index) => [type.id, index]));
+  const groups = new Map<string, PromptGroup & { rank: number }>();
+  for (const prompt of prompts) {
+    const rank = prompt.promptTypeId === null ? undefined : ranks.get(prompt.promptTypeId);
+    const type = rank === undefined ? undefined : promptTypes[rank];
+    const key = `${field}:${type ? String(type.id) : "none"}`;
+    let group = groups.get(key);
+    if (!group) {
+      group = { key, label: type ? type.name : "No type", prompts: [], rank: rank ?? promptTypes.length };
+      groups.set(key, group);
+    }
+    group.prompts.push(prompt);
+  }
+  return [...groups.values()].sort((a, b) => a.rank - b.rank).map(({ key, label, prompts: members }) => ({ key, label, prompts: members }));
+}
+
+export function arrangementSummary(library: Pick<Snapshot, "preferences">): string {
+  const { groupBy, orderBy } = library.preferences;
+  return `${groupBy === null ? "No groups" : GROUP_LABELS[groupBy]} · ${ORDER_LABELS[orderBy]}`;
+}
+
+// The search of the Use toolbar and the Manage sidebar: names, composed text, own options and tags.
+export function searchPrompts(prompts: readonly Prompt[], query: string, tagNames: ReadonlyMap<Id, string>): Prompt[] {
+  const needle = query.trim().toLocaleLowerCase();
+  if (needle === "") return prompts as Prompt[];
+  const has = (text: string) => text.toLocaleLowerCase().includes(needle);
+  return prompts.filter(
+    (prompt) =>
+      has(prompt.name) ||
+      has(prompt.composed) ||
+      prompt.blocks.some((block) => block.options.some((option) => has(option.name) || has(option.text))) ||
+      prompt.tagIds.some((id) => has(tagNames.get(id) ?? "")),
+  );
+}

@@ -1,0 +1,408 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import {
+  appWindow,
+  changeLibrary,
+  errorText as textOf,
+  installAgentSkill as invokeInstallAgentSkill,
+  listen,
+  loadLibrary,
+  quitApp,
+  runtimeInfo,
+  type Change,
+  type Changed,
+  type Events,
+  type EventName,
+  type Id,
+  type Snapshot,
+  type Unlisten,
+} from "../bridge";
+import { AppDialogs } from "../dialogs/AppDialogs";
+import type { ConfirmRequest, NameDialogState, TypeFormState } from "../dialogs/state";
+import { searchPrompts } from "../library/model";
+import { UpdateDialog } from "../update/UpdateDialog";
+import { useUpdater } from "../update/useUpdater";
+import { ManageView } from "../views/ManageView";
+import { UseView } from "../views/UseView";
+import { useWindowLayout } from "../window/useWindowLayout";
+import {
+  AppContext,
+  type AppApi,
+  type BlockEditorState,
+  type PromptEditorState,
+  type RuntimeFacts,
+  type SidebarTab,
+  type Toast,
+} from "./AppContext";
+import {
+  bankOptions as bankOptionsOf,
+  blockEditorDirty,
+  blockUsers,
+  nameDialogDirty,
+  promptEditorDirty,
+  toggledTypeFilter,
+  typeFormDirty,
+} from "./derived";
+import { EmptyState } from "./EmptyState";
+import { ErrorBanner } from "./ErrorBanner";
+import { FeedbackToast } from "./FeedbackToast";
+import { TitleBar } from "./TitleBar";
+import { useSearchShortcut } from "./useSearchShortcut";
+
+export const TOAST_MS = 2200;
+export const RELOAD_RETRY_MS = 250;
+
+const EMPTY_IDS: ReadonlySet<Id> = new Set();
+
+export function App() {
+  const [library, setLibrary] = useState<Snapshot | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [errorText, setErrorText] = useState("");
+  const [searchQuery, setSearchQuery] = useState("");
+  const [promptEditor, setPromptEditor] = useState<PromptEditorState | null>(null);
+  const [nameDialog, setNameDialog] = useState<NameDialogState | null>(null);
+  const [tagManagerOpen, setTagManagerOpen] = useState(false);
+  const [sidebarTab, setSidebarTab] = useState<SidebarTab>("prompts");
+  const [blockEditor, setBlockEditor] = useState<BlockEditorState | null>(null);
+  const [checkedIds, setCheckedIds] = useState<ReadonlySet<Id>>(EMPTY_IDS);
+  const [arrangeOpen, setArrangeOpen] = useState(false);
+  const [confirmRequest, setConfirmRequest] = useState<ConfirmRequest | null>(null);
+  const [typeManagerOpen, setTypeManagerOpen] = useState(false);
+  const [typeForm, setTypeForm] = useState<TypeFormState | null>(null);
+  const [toast, setToast] = useState<Toast | null>(null);
+  const [updateDialogOpen, setUpdateDialogOpen] = useState(false);
+  const [runtime, setRuntime] = useState<RuntimeFacts>({ testing: null, macOS: null, logPath: "", version: "" });
+
+  const operationLock = useRef(false);
+  const changeCounter = useRef(0);
+  const mounted = useRef(false);
+  const toastTimer = useRef<number | undefined>(undefined);
+  const titleBarRef = useRef<HTMLElement>(null);
+  const appMenuRef = useRef<HTMLElement>(null);
+  const searchInputRef = useRef<HTMLInputElement>(null);
+
+  const preferences = library?.preferences;
+  const theme = preferences?.theme ?? "light";
+  const interfaceScale = preferences?.interfaceScale ?? 100;
+  const viewMode = preferences?.viewMode ?? "use";
+
+  // ---- derived values -------------------------------------------------------------------------
+  const promptDirty = promptEditorDirty(promptEditor);
+  const blockDirty = blockEditorDirty(blockEditor);
+  const nameDirty = nameDialogDirty(nameDialog);
+  const typeDirty = typeFormDirty(typeForm);
+  const unsavedWork = promptDirty || blockDirty || nameDirty || typeDirty;
+  const anyDialogOpen = confirmRequest !== null || nameDialog !== null || typeManagerOpen || tagManagerOpen || arrangeOpen || updateDialogOpen;
+  const menuDisabled = busy || (viewMode === "manage" && (promptEditor !== null || blockEditor !== null)) || typeManagerOpen || tagManagerOpen;
+
+  const tags = library?.tags;
+  const tagNames = useMemo(() => new Map((tags ?? []).map((tag) => [tag.id, tag.name])), [tags]);
+  const collapsedList = preferences?.collapsedGroups;
+  const collapsedGroups = useMemo<ReadonlySet<string>>(() => new Set(collapsedList ?? []), [collapsedList]);
+  const expandedList = preferences?.expandedPromptIds;
+  const expandedPromptIds = useMemo<ReadonlySet<Id>>(() => new Set(expandedList ?? []), [expandedList]);
+
+  const visiblePrompts = library ? searchPrompts(library.prompts, searchQuery, tagNames) : [];
+  const bulkPromptIds = visiblePrompts.filter((prompt) => checkedIds.has(prompt.id)).map((prompt) => prompt.id);
+  const bulkPromptSet = new Set(bulkPromptIds);
+  const bulkTags = (library?.tags ?? []).filter((tag) =>
+    library!.prompts.some((prompt) => bulkPromptSet.has(prompt.id) && prompt.tagIds.includes(tag.id)),
+  );
+
+  // ---- shared operations ----------------------------------------------------------------------
+  const closeAppMenu = useCallback(() => {
+    const menu = appMenuRef.current;
+    if (menu?.matches(":popover-open")) menu.hidePopover();
+  }, []);
+
+  const openLibrary = useCallback(async () => {
+    if (operationLock.current) return;
+    operationLock.current = true;
+    setBusy(true);
+    setErrorText("");
+    try {
+      const answer = await loadLibrary();
+      if (mounted.current) setLibrary(answer);
+    } catch (reason) {
+      if (mounted.current) setErrorText(textOf(reason));
+    } finally {
+      operationLock.current = false;
+      if (mounted.current) setBusy(false);
+    }
+  }, []);
+
+  const applyChange = useCallback(async (change: Change): Promise<Changed | undefined> => {
+    // Dropped, not queued: the controls show busy while the lock is held.
+    if (operationLock.current) return undefined;
+    operationLock.current = true;
+    setBusy(true);
+    setErrorText("");
+    try {
+      const answer = await changeLibrary(change);
+      changeCounter.current += 1;
+      setLibrary(answer.library);
+      if (answer.promptId !== null) setSearchQuery("");
+      return answer;
+    } catch (reason) {
+      setErrorText(`Changes were not saved: ${textOf(reason)}`);
+      return undefined;
+    } finally {
+      operationLock.current = false;
+      setBusy(false);
+    }
+  }, []);
+
+  const reloadAfterOutsideChange = useCallback(function reload() {
+    if (!mounted.current) return;
+    if (operationLock.current) {
+      window.setTimeout(reload, RELOAD_RETRY_MS);
+      return;
+    }
+    const noted = changeCounter.current;
+    loadLibrary().then(
+      (answer) => {
+        // A change that landed meanwhile carries a newer library than this answer.
+        if (mounted.current && changeCounter.current === noted) setLibrary(answer);
+      },
+      () => {},
+    );
+  }, []);
+
+  const promptTypeIds = preferences?.promptTypeIds;
+  const toggleTypeFilter = useCallback(
+    (value: "all" | Id) => {
+      void applyChange({ type: "selectPromptTypes", promptTypeIds: toggledTypeFilter(promptTypeIds ?? [], value) });
+    },
+    [applyChange, promptTypeIds],
+  );
+
+  const showToast = useCallback((message: string) => {
+    window.clearTimeout(toastTimer.current);
+    setToast((previous) => ({ id: (previous?.id ?? 0) + 1, message }));
+    toastTimer.current = window.setTimeout(() => setToast(null), TOAST_MS);
+  }, []);
+
+  const blocker = () => {
+    if (operationLock.current) return "Wait for the current operation to finish before updating.";
+    if (unsavedWorkRef.current) return "Save or discard your work before installing. Close this dialog to return to it.";
+    return undefined;
+  };
+  const unsavedWorkRef = useRef(unsavedWork);
+  unsavedWorkRef.current = unsavedWork;
+  const updater = useUpdater(runtime.testing === false, runtime.macOS === true, blocker);
+
+  const quitNow = useCallback(async () => {
+    if (!updater.quitAllowed()) {
+      setErrorText("Wait for installation to finish before quitting.");
+      return;
+    }
+    try {
+      await quitApp();
+    } catch (reason) {
+      setErrorText(`Could not quit: ${textOf(reason)}`);
+    }
+  }, [updater]);
+
+  const requestQuit = useCallback(() => {
+    if (operationLock.current || !updater.quitAllowed()) {
+      setErrorText("Wait for the current operation to finish before quitting.");
+      return;
+    }
+    if (unsavedWork) {
+      setConfirmRequest({
+        title: "Discard changes and quit?",
+        detail: "Your unsaved edits will be lost. Saved material stays in your library.",
+        action: "quit",
+      });
+      return;
+    }
+    void quitNow();
+  }, [quitNow, unsavedWork, updater]);
+  const latestRequestQuit = useRef(requestQuit);
+  latestRequestQuit.current = requestQuit;
+
+  const installAgentSkill = useCallback(async () => {
+    closeAppMenu();
+    setErrorText("");
+    try {
+      const paths = await invokeInstallAgentSkill();
+      showToast(`Agent skill installed in ${paths.length} folder${paths.length === 1 ? "" : "s"}`);
+    } catch (reason) {
+      setErrorText(textOf(reason));
+    }
+  }, [closeAppMenu, showToast]);
+
+  const hideWindow = useCallback(async () => {
+    try {
+      await appWindow.hide();
+    } catch (reason) {
+      setErrorText(textOf(reason));
+    }
+  }, []);
+
+  const openBankDialog = useCallback((id?: Id, name?: string) => {
+    setErrorText("");
+    setNameDialog({ kind: "bank", id: id ?? null, name: name ?? "", originalName: name ?? "" });
+  }, []);
+
+  const openTagDialog = useCallback((id: Id, name: string) => {
+    setErrorText("");
+    setNameDialog({ kind: "tag", id, name, originalName: name });
+  }, []);
+
+  // ---- start, events and shutdown -------------------------------------------------------------
+  useEffect(() => {
+    mounted.current = true;
+    runtimeInfo().then(
+      (info) => {
+        if (!mounted.current) return;
+        setRuntime({ testing: info.testLibrary, macOS: info.macOS, logPath: info.updaterLogPath, version: info.appVersion });
+      },
+      (reason) => {
+        if (mounted.current) setErrorText(`Could not determine the library mode: ${textOf(reason)}`);
+      },
+    );
+    void openLibrary();
+
+    const unlisteners: Unlisten[] = [];
+    const register = <E extends EventName>(event: E, handler: (payload: Events[E]) => void, failure: string) => {
+      listen(event, handler).then(
+        (unlisten) => {
+          // A registration that completes after unmounting is undone at once.
+          if (mounted.current) unlisteners.push(unlisten);
+          else unlisten();
+        },
+        (reason) => {
+          if (mounted.current) setErrorText(`${failure}${textOf(reason)}`);
+        },
+      );
+    };
+    register("quit-requested", () => latestRequestQuit.current(), "Could not connect native controls: ");
+    register("shortcut-error", (text) => setErrorText(text), "Could not connect the global shortcut: ");
+    register("library-changed", () => reloadAfterOutsideChange(), "Could not watch the library for outside changes: ");
+
+    return () => {
+      mounted.current = false;
+      for (const unlisten of unlisteners.splice(0)) unlisten();
+      window.clearTimeout(toastTimer.current);
+    };
+  }, [openLibrary, reloadAfterOutsideChange]);
+
+  const { layoutBusy } = useWindowLayout({
+    scale: interfaceScale,
+    view: viewMode,
+    libraryShown: library !== null,
+    macOS: runtime.macOS,
+    testing: runtime.testing,
+    titleBarRef,
+    setErrorText,
+  });
+
+  useSearchShortcut({
+    enabled:
+      (viewMode === "use" || promptEditor === null) &&
+      nameDialog === null &&
+      !typeManagerOpen &&
+      confirmRequest === null &&
+      !arrangeOpen &&
+      !tagManagerOpen &&
+      !updateDialogOpen,
+    closeAppMenu,
+    searchInputRef,
+  });
+
+  const selectedBank = library?.banks.find((bank) => bank.id === preferences?.bankId) ?? null;
+  const draftId = promptEditor?.draft.id;
+  const promptTypeIdList = preferences?.promptTypeIds ?? [];
+  const app: AppApi = {
+    library,
+    setLibrary,
+    busy,
+    errorText,
+    setErrorText,
+    searchQuery,
+    setSearchQuery,
+    promptEditor,
+    setPromptEditor,
+    nameDialog,
+    setNameDialog,
+    tagManagerOpen,
+    setTagManagerOpen,
+    sidebarTab,
+    setSidebarTab,
+    blockEditor,
+    setBlockEditor,
+    checkedIds,
+    setCheckedIds,
+    arrangeOpen,
+    setArrangeOpen,
+    confirmRequest,
+    setConfirmRequest,
+    typeManagerOpen,
+    setTypeManagerOpen,
+    typeForm,
+    setTypeForm,
+    toast,
+    layoutBusy,
+    updateDialogOpen,
+    setUpdateDialogOpen,
+    runtime,
+    operationLock,
+    changeCounter,
+    searchInputRef,
+    closeAppMenu,
+    theme,
+    interfaceScale,
+    viewMode,
+    hideLabel: runtime.macOS === null ? "Hide" : "Hide to menu bar",
+    selectedBank,
+    promptDirty,
+    blockDirty,
+    savedPrompt: draftId == null ? null : (library?.prompts.find((prompt) => prompt.id === draftId) ?? null),
+    openBlockUsers: blockUsers(library, blockEditor?.draft),
+    nameDirty,
+    typeDirty,
+    unsavedWork,
+    visiblePrompts,
+    bankOptions: library ? bankOptionsOf(library) : [],
+    bulkPromptIds,
+    bulkTags,
+    anyBlocksUsed: library?.prompts.some((prompt) => prompt.usedBlockIds.length > 0) ?? false,
+    typeFilterActive: promptTypeIdList.length > 0,
+    selectedTypes: library?.promptTypes.filter((type) => promptTypeIdList.includes(type.id)) ?? [],
+    arrangementChanged: preferences !== undefined && (preferences.groupBy !== null || preferences.orderBy !== "date"),
+    anyDialogOpen,
+    menuDisabled,
+    tagNames,
+    collapsedGroups,
+    expandedPromptIds,
+    showVariations: preferences?.showVariations ?? false,
+    openLibrary,
+    applyChange,
+    toggleTypeFilter,
+    showToast,
+    requestQuit,
+    quitNow,
+    installAgentSkill,
+    hideWindow,
+    openBankDialog,
+    openTagDialog,
+    updater,
+  };
+
+  return (
+    <AppContext.Provider value={app}>
+      <div className={`app mode-${viewMode} theme-${theme}`}>
+        <TitleBar ref={titleBarRef} menuRef={appMenuRef} />
+        {library ? (
+          <main className={`workspace mode-${viewMode}`}>{viewMode === "use" ? <UseView /> : <ManageView />}</main>
+        ) : (
+          <EmptyState />
+        )}
+        {errorText !== "" && !anyDialogOpen && <ErrorBanner />}
+        {toast && <FeedbackToast key={toast.id} message={toast.message} />}
+        <AppDialogs />
+        <UpdateDialog />
+      </div>
+    </AppContext.Provider>
+  );
+}

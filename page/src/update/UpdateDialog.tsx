@@ -1,0 +1,4 @@
+// The update dialog, shown while App's updateDialogOpen is set.
+export function UpdateDialog() {
+  return null;
+}

@@ -1,0 +1,150 @@
+// Runs the built page in Debian's chromium with the fake host installed before any page script.
+import { readFile } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import type { Snapshot } from "../../src/bridge";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const PAGE_DIST = path.resolve(process.env.VQ_PAGE_DIST ?? path.join(here, "../../dist"));
+export const ORIGIN = "http://vellum.test";
+const CHROMIUM = process.env.VQ_CHROMIUM ?? "/usr/bin/chromium";
+
+const CONTENT_TYPES: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".woff2": "font/woff2",
+};
+
+export async function launchBrowser(): Promise<Browser> {
+  if (!existsSync(path.join(PAGE_DIST, "index.html"))) {
+    throw new Error(`No page build in ${PAGE_DIST}: run "npm run build" first, or set VQ_PAGE_DIST.`);
+  }
+  // Root (CI) needs --no-sandbox; the sandbox adds nothing for a page we built ourselves.
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+}
+
+export interface Outcome {
+  value?: unknown;
+  error?: string;
+}
+
+export interface FakeConfig {
+  library?: Snapshot | null;
+  runtime?: { testLibrary: boolean; macOS: boolean; updaterLogPath: string; appVersion: string };
+  answers?: Record<string, Outcome>;
+  hold?: string[];
+  refuseListen?: string[];
+  skillPaths?: string[];
+  window?: Record<string, unknown>;
+  updater?: Record<string, unknown>;
+}
+
+export interface Call {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+// The test's handle on the fake host inside the page.
+export class FakeBridge {
+  constructor(private readonly page: Page) {}
+
+  calls(): Promise<Call[]> {
+    return this.page.evaluate(() => window.__fakeBridge.calls);
+  }
+  callsOf(cmd: string): Promise<Record<string, unknown>[]> {
+    return this.page.evaluate((name) => window.__fakeBridge.callsOf(name), cmd);
+  }
+  answer(cmd: string, outcome: Outcome): Promise<void> {
+    return this.page.evaluate(([name, value]) => void window.__fakeBridge.answer(name, value), [cmd, outcome] as const);
+  }
+  answerOnce(cmd: string, outcome: Outcome): Promise<void> {
+    return this.page.evaluate(([name, value]) => window.__fakeBridge.answerOnce(name, value), [cmd, outcome] as const);
+  }
+  setLibrary(library: Snapshot): Promise<void> {
+    return this.page.evaluate((value) => void window.__fakeBridge.setLibrary(value), library);
+  }
+  hold(cmd: string): Promise<void> {
+    return this.page.evaluate((name) => void window.__fakeBridge.hold(name), cmd);
+  }
+  unhold(cmd: string): Promise<void> {
+    return this.page.evaluate((name) => void window.__fakeBridge.unhold(name), cmd);
+  }
+  pendingCount(cmd?: string): Promise<number> {
+    return this.page.evaluate((name) => window.__fakeBridge.pendingCount(name), cmd);
+  }
+  release(cmd: string, outcome?: Outcome): Promise<void> {
+    return this.page.evaluate(([name, value]) => window.__fakeBridge.release(name, value), [cmd, outcome] as const);
+  }
+  emit(event: string, payload: unknown = null): Promise<void> {
+    return this.page.evaluate(([name, value]) => window.__fakeBridge.emit(name, value), [event, payload] as const);
+  }
+  listenerCount(event: string): Promise<number> {
+    return this.page.evaluate((name) => window.__fakeBridge.listenerCount(name), event);
+  }
+  clipboard(): Promise<string | null> {
+    return this.page.evaluate(() => window.__fakeBridge.state.clipboard);
+  }
+  windowState(): Promise<Record<string, unknown>> {
+    return this.page.evaluate(() => window.__fakeBridge.state.window);
+  }
+  updaterState(): Promise<Record<string, unknown>> {
+    return this.page.evaluate(() => window.__fakeBridge.state.updater);
+  }
+}
+
+declare global {
+  interface Window {
+    __fakeBridge: {
+      state: { clipboard: string | null; window: Record<string, unknown>; updater: Record<string, unknown> };
+      calls: Call[];
+      callsOf(cmd: string): Record<string, unknown>[];
+      answer(cmd: string, outcome: Outcome): void;
+      answerOnce(cmd: string, outcome: Outcome): void;
+      setLibrary(library: Snapshot): void;
+      hold(cmd: string): void;
+      unhold(cmd: string): void;
+      pendingCount(cmd?: string): number;
+      release(cmd: string, outcome?: Outcome): void;
+      emit(event: string, payload: unknown): void;
+      listenerCount(event: string): number;
+    };
+  }
+}
+
+const fakeBridgeSource = readFile(path.join(here, "fake-bridge.js"), "utf8");
+
+export interface OpenedPage {
+  context: BrowserContext;
+  page: Page;
+  bridge: FakeBridge;
+}
+
+export interface OpenOptions {
+  viewport?: { width: number; height: number };
+  // install the page clock before the page starts, so tests can move time by hand
+  clock?: boolean;
+  reducedMotion?: "reduce" | "no-preference";
+}
+
+// A fresh context per test: its own fake host, its own page, nothing shared with other tests.
+export async function openPage(browser: Browser, config: FakeConfig = {}, options: OpenOptions = {}): Promise<OpenedPage> {
+  const context = await browser.newContext({
+    viewport: options.viewport ?? { width: 420, height: 800 },
+    reducedMotion: options.reducedMotion ?? "no-preference",
+  });
+  await context.route(`${ORIGIN}/**`, async (route) => {
+    const url = new URL(route.request().url());
+    const file = url.pathname === "/" ? "index.html" : url.pathname.slice(1);
+    const full = path.join(PAGE_DIST, file);
+    if (!full.startsWith(PAGE_DIST) || !existsSync(full)) return route.fulfill({ status: 404, body: "not found" });
+    await route.fulfill({ status: 200, contentType: CONTENT_TYPES[path.extname(full)] ?? "application/octet-stream", body: await readFile(full) });
+  });
+  await context.addInitScript({ content: `window.__FAKE_BRIDGE_CONFIG__ = ${JSON.stringify(config)};\n${await fakeBridgeSource}` });
+  const page = await context.newPage();
+  if (options.clock) await page.clock.install();
+  await page.goto(`${ORIGIN}/index.html`);
+  return { context, page, bridge: new FakeBridge(page) };
+}
