@@ -17,7 +17,6 @@ export function PromptsTab() {
   const library = app.library!;
   const { busy, promptDirty, visiblePrompts, checkedIds, setCheckedIds } = app;
   const { preferences } = library;
-  const hasBank = library.banks.length > 0;
   const scroller = useRef<HTMLElement>(null);
   const allTicked = visiblePrompts.length > 0 && visiblePrompts.every((prompt) => checkedIds.has(prompt.id));
 

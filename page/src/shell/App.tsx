@@ -317,6 +317,7 @@ export function App() {
     library,
     setLibrary,
     busy,
+    setBusy,
     errorText,
     setErrorText,
     searchQuery,
@@ -386,6 +387,8 @@ export function App() {
     hideWindow,
     openBankDialog,
     openTagDialog,
+    // replaced by the prompt editor's own operation when it lands
+    openEditor: () => {},
     updater,
   };
 

@@ -44,6 +44,8 @@ export interface AppApi {
   library: Snapshot | null;
   setLibrary: Setter<Snapshot | null>;
   busy: boolean;
+  // the copy of the Use view holds the operation lock itself and shows busy while it does
+  setBusy: Setter<boolean>;
   errorText: string;
   setErrorText: Setter<string>;
   searchQuery: string;
@@ -120,6 +122,8 @@ export interface AppApi {
   hideWindow: () => Promise<void>;
   openBankDialog: (id?: Id, name?: string) => void;
   openTagDialog: (id: Id, name: string) => void;
+  // opens the prompt editor on a prompt, or on a new prompt without one
+  openEditor: (prompt?: Prompt) => void;
 
   // the update flow's hook, as App called it
   updater: Updater;
