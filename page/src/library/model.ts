@@ -15,7 +15,8 @@ export function optionLabel(option: Pick<BlockOption, "name">, index: number): s
 // What the prompt editor edits: the fields that savePrompt sends.
 export interface PromptDraft {
   id: Id | null;
-  bankId: Id;
+  // null only for a new prompt opened while all banks are shown, until a bank is chosen
+  bankId: Id | null;
   promptTypeId: Id | null;
   flagged: boolean;
   name: string;

@@ -20,11 +20,11 @@ export function useBulkChange(): (change: BulkChange) => Promise<boolean> {
     const answer = await applyChange(change);
     if (!answer) return false;
     // The editor is read again after the answer, since it may have been closed meanwhile.
-    const { promptEditor, openEditor, setPromptEditor } = latest.current;
+    const { promptEditor, reopenEditor, setPromptEditor } = latest.current;
     const openId = promptEditor?.draft.id;
     if (openId != null && change.ids.includes(openId)) {
       const prompt = answer.library.prompts.find((each) => each.id === openId);
-      if (prompt) openEditor(prompt);
+      if (prompt) reopenEditor(prompt, answer.library);
       else setPromptEditor(null);
     }
     return true;

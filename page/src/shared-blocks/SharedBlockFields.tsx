@@ -4,7 +4,7 @@ import { sameKey } from "../library/model";
 import { isBlank, trimText } from "../library/text";
 import { useApp } from "../shell/AppContext";
 import { counted } from "../use/choices";
-import { BlockModeSwitch, OptionList } from "./blockControls";
+import { BlockModeSwitch, OptionList } from "../blocks";
 
 export interface SharedBlockFieldsProps {
   draft: Block;

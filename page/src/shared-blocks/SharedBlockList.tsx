@@ -2,7 +2,7 @@
 import { Link2, Plus } from "lucide-react";
 import { useApp } from "../shell/AppContext";
 import { counted } from "../use/choices";
-import { BLOCK_MODE_LABELS } from "./blockControls";
+import { modeLabel } from "../blocks";
 import { useSharedBlocks } from "./useSharedBlocks";
 
 export function SharedBlockList() {
@@ -44,7 +44,7 @@ export function SharedBlockList() {
                 <span className="management-prompt-text">
                   <span className="management-prompt-title">
                     <code className="block-name">{block.key}</code>
-                    <span className="block-mode">{BLOCK_MODE_LABELS[block.mode]}</span>
+                    <span className="block-mode">{modeLabel(block.mode)}</span>
                   </span>
                   <small className="management-prompt-meta">
                     <span>{block.mode === "fixed" ? "fixed text" : counted(block.options.length, "option")}</span>

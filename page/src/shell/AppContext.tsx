@@ -122,8 +122,12 @@ export interface AppApi {
   hideWindow: () => Promise<void>;
   openBankDialog: (id?: Id, name?: string) => void;
   openTagDialog: (id: Id, name: string) => void;
-  // opens the prompt editor on a prompt, or on a new prompt without one
-  openEditor: (prompt?: Prompt) => void;
+  // the prompt editor (src/editor/openEditor.ts): a prompt to edit, or none for a new prompt
+  openEditor: (prompt?: Prompt) => Promise<void>;
+  // opens the editor on a prompt as the given library has it, with no unsaved changes
+  reopenEditor: (prompt: Prompt, library: Snapshot) => void;
+  // stops the toast's timer and takes the toast off the screen
+  hideToast: () => void;
 
   // the update flow's hook, as App called it
   updater: Updater;
