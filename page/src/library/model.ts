@@ -83,16 +83,29 @@ export function arrangementSummary(library: Pick<Snapshot, "preferences">): stri
   return `${groupBy === null ? "No groups" : GROUP_LABELS[groupBy]} · ${ORDER_LABELS[orderBy]}`;
 }
 
+// The lower-cased texts a prompt is searched by, kept per prompt object: a snapshot's prompts are
+// searched on every keystroke, and lower-casing every composed text each time makes a large library
+// lag behind the typing. Tag names are looked up afresh, since they come with their own map.
+const searchTexts = new WeakMap<Prompt, string[]>();
+
+function textsOf(prompt: Prompt): string[] {
+  let texts = searchTexts.get(prompt);
+  if (!texts) {
+    texts = [prompt.name, prompt.composed];
+    for (const block of prompt.blocks) for (const option of block.options) texts.push(option.name, option.text);
+    texts = texts.map((text) => text.toLocaleLowerCase());
+    searchTexts.set(prompt, texts);
+  }
+  return texts;
+}
+
 // The search of the Use toolbar and the Manage sidebar: names, composed text, own options and tags.
 export function searchPrompts(prompts: readonly Prompt[], query: string, tagNames: ReadonlyMap<Id, string>): Prompt[] {
   const needle = query.trim().toLocaleLowerCase();
   if (needle === "") return prompts as Prompt[];
-  const has = (text: string) => text.toLocaleLowerCase().includes(needle);
   return prompts.filter(
     (prompt) =>
-      has(prompt.name) ||
-      has(prompt.composed) ||
-      prompt.blocks.some((block) => block.options.some((option) => has(option.name) || has(option.text))) ||
-      prompt.tagIds.some((id) => has(tagNames.get(id) ?? "")),
+      textsOf(prompt).some((text) => text.includes(needle)) ||
+      prompt.tagIds.some((id) => (tagNames.get(id) ?? "").toLocaleLowerCase().includes(needle)),
   );
 }
