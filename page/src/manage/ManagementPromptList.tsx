@@ -67,7 +67,7 @@ export function ManagementPromptList({ prompts, banks, promptTypes, groupBy, sel
   return (
     <div className="management-prompt-list">
       {sections}
-      {!complete && <div ref={marker} className="prompt-list-more" aria-hidden="true" />}
+      {!complete && <div ref={marker} style={{ height: 1 }} aria-hidden="true" />}
     </div>
   );
 }

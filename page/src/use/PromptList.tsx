@@ -66,7 +66,7 @@ export function PromptList({ prompts, promptTypes, tags, groupBy, collapsedGroup
   return (
     <div className="prompt-list">
       {content}
-      {!complete && <div ref={marker} className="prompt-list-more" aria-hidden="true" />}
+      {!complete && <div ref={marker} style={{ height: 1 }} aria-hidden="true" />}
     </div>
   );
 }
