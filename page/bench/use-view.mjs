@@ -43,19 +43,21 @@ const host = String.raw`(() => {
     return library;
   };
   // Preferences and choices are kept here and laid over every fresh snapshot.
-  const apply = async (change) => {
-    if (change.type === "selectPromptTypes") preferences.promptTypeIds = [...new Set(change.promptTypeIds)].sort((a, b) => a - b);
-    if (change.type === "setPromptExpanded") preferences.expandedPromptIds = change.expanded ? [change.id] : [];
+  const apply = (library, change) => {
     if (change.type === "setChoice") {
-      const library = await fresh();
       const prompt = library.prompts.find((each) => each.id === change.id);
       const block = [...prompt.blocks, ...library.sharedBlocks].find((each) => each.options.some((option) => option.id === change.optionId));
-      let chosen = choices.get(prompt.id) ?? prompt.chosenOptionIds;
+      let chosen = prompt.chosenOptionIds;
       if (block.mode === "one") chosen = chosen.filter((id) => !block.options.some((option) => option.id === id));
       chosen = chosen.filter((id) => id !== change.optionId);
       if (change.chosen) chosen = [...chosen, change.optionId];
       choices.set(prompt.id, chosen);
+      prompt.chosenOptionIds = chosen;
     }
+  };
+  const remember = (change) => {
+    if (change.type === "selectPromptTypes") preferences.promptTypeIds = [...new Set(change.promptTypeIds)].sort((a, b) => a - b);
+    if (change.type === "setPromptExpanded") preferences.expandedPromptIds = change.expanded ? [change.id] : [];
   };
   const hand = (value) => {
     bench.answeredAt = performance.now();
@@ -64,8 +66,10 @@ const host = String.raw`(() => {
   const answers = {
     load_library: async () => hand(await fresh()),
     change_library: async ({ change }) => {
-      await apply(change);
-      return hand({ library: await fresh(), promptId: null });
+      remember(change);
+      const library = await fresh();
+      apply(library, change);
+      return hand({ library, promptId: null });
     },
     runtime_info: async () => ({ testLibrary: true, macOS: true, updaterLogPath: "/tmp/u.jsonl", appVersion: "1.14.0" }),
   };
