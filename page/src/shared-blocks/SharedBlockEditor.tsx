@@ -9,7 +9,8 @@ import { useSharedBlocks } from "./useSharedBlocks";
 
 export function SharedBlockPane() {
   const { blockEditor } = useApp();
-  return blockEditor ? <SharedBlockEditor /> : <NoSharedBlockOpen />;
+  // Keyed by the block, so that opening New from another block shows a fresh form that takes the focus.
+  return blockEditor ? <SharedBlockEditor key={blockEditor.original.id ?? "new"} /> : <NoSharedBlockOpen />;
 }
 
 function NoSharedBlockOpen() {
