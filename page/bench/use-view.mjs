@@ -1,7 +1,7 @@
-// Measures the Use view over a large library in Debian's chromium: the first render after the library
-// arrives, and the render that follows a choice click, a search keystroke and a type-filter change.
-//
-//   node bench/use-view.mjs <library.json> [page dist folder] [runs]
+// Measures the Use view over the generated library in Debian's chromium: the first render after the
+// library arrives, and the render that follows a choice click, a search keystroke and a type-filter
+// change. Arguments: the prompt count and the number of runs (default 10000 and 7); reads the page
+// build from dist/ or $VQ_PAGE_DIST.
 //
 // The fake host here answers like the real one: every answer is parsed afresh from the JSON text, so
 // no object of one snapshot is shared with the next. Times are taken inside the page: from the moment
@@ -12,15 +12,12 @@ import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { generatedLibrary } from "./generated-library.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const [libraryPath, distArgument, runsArgument] = process.argv.slice(2);
-if (!libraryPath) {
-  console.error("usage: node bench/use-view.mjs <library.json> [page dist folder] [runs]");
-  process.exit(2);
-}
-const dist = path.resolve(distArgument ?? path.join(here, "../dist"));
-const runs = Number(runsArgument ?? 7);
+const dist = path.resolve(process.env.VQ_PAGE_DIST ?? path.join(here, "../dist"));
+const count = Number(process.argv[2] ?? 10000);
+const runs = Number(process.argv[3] ?? 7);
 const origin = "http://vellum.bench";
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".json": "application/json" };
 
@@ -29,8 +26,7 @@ const host = String.raw`(() => {
   const bench = (window.__bench = { answeredAt: 0, keyAt: 0, watch: null, result: null, firstRows: null });
   let text = null;
   const libraryText = async () => (text ??= await (await fetch("/bench/library.json")).text());
-  // Every prompt of the library in view, whatever bank the generated file has selected.
-  const preferences = { bankId: null };
+  const preferences = {};
   const choices = new Map();
   const fresh = async () => {
     const library = JSON.parse(await libraryText());
@@ -98,7 +94,7 @@ function median(values) {
 
 async function main() {
   if (!existsSync(path.join(dist, "index.html"))) throw new Error(`no page build in ${dist}`);
-  const libraryText = await readFile(libraryPath);
+  const libraryText = JSON.stringify(generatedLibrary(count));
   const browser = await chromium.launch({ executablePath: process.env.VQ_CHROMIUM ?? "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
   const figures = { first: [], firstFromStart: [], choice: [], keystroke: [], filter: [] };
   try {
@@ -121,8 +117,8 @@ async function main() {
       figures.first.push(first.rendered - answeredAt);
       figures.firstFromStart.push(first.rendered);
 
-      // A choice click: an option in the panel of the first prompt, opened first.
-      await page.locator(".prompt-parts-toggle").first().click();
+      // A choice click: an option in the first open panel; the first prompt's is opened when none is.
+      if ((await page.locator(".prompt-sub").count()) === 0) await page.locator(".prompt-parts-toggle").first().click();
       const option = page.locator(".prompt-sub .part-toggle[aria-checked=false]").first();
       const label = await option.getAttribute("aria-label");
       const group = await option.locator("xpath=..").getAttribute("aria-label");
@@ -180,7 +176,7 @@ async function main() {
     ["type filter change, after the answer", figures.filter, 100],
   ];
   if (process.env.VQ_BENCH_VERBOSE) console.log(JSON.stringify(figures));
-  console.log(`Use view, ${runs} runs (ms; median and worst):`);
+  console.log(`Use view, ${count} prompts, ${runs} runs (ms; median and worst):`);
   for (const [name, values, limit] of rows) {
     const line = `  ${name.padEnd(42)} ${median(values).toFixed(1).padStart(8)} ${Math.max(...values).toFixed(1).padStart(8)}`;
     console.log(limit === null ? line : `${line}   (under ${limit})`);
