@@ -99,6 +99,17 @@ function textsOf(prompt: Prompt): string[] {
   return texts;
 }
 
+// Prepares the search texts of `prompts` from `start` while `more()` allows; answers where it stopped.
+// Called in idle time after a snapshot arrives, so the first keystroke finds them ready.
+export function prepareSearch(prompts: readonly Prompt[], start: number, more: () => boolean): number {
+  let index = start;
+  while (index < prompts.length && more()) {
+    const end = Math.min(prompts.length, index + 200);
+    for (; index < end; index++) textsOf(prompts[index]);
+  }
+  return index;
+}
+
 // The search of the Use toolbar and the Manage sidebar: names, composed text, own options and tags.
 export function searchPrompts(prompts: readonly Prompt[], query: string, tagNames: ReadonlyMap<Id, string>): Prompt[] {
   const needle = query.trim().toLocaleLowerCase();

@@ -3,8 +3,8 @@
 // after the last rendered row asks for more once it comes within a screen of the visible area.
 import { useEffect, useRef, useState, type RefObject } from "react";
 
-export const FIRST_ROWS = 40;
-export const MORE_ROWS = 60;
+export const FIRST_ROWS = 24;
+export const MORE_ROWS = 40;
 
 export function useRenderLimit(total: number, scroller: RefObject<HTMLElement | null>) {
   const [limit, setLimit] = useState(FIRST_ROWS);
