@@ -96,7 +96,7 @@ async function main() {
   if (!existsSync(path.join(dist, "index.html"))) throw new Error(`no page build in ${dist}`);
   const libraryText = JSON.stringify(generatedLibrary(count));
   const browser = await chromium.launch({ executablePath: process.env.VQ_CHROMIUM ?? "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
-  const figures = { first: [], firstFromStart: [], choice: [], keystroke: [], filter: [] };
+  const figures = { first: [], choice: [], keystroke: [], filter: [] };
   try {
     for (let run = 0; run < runs; run += 1) {
       const context = await browser.newContext({ viewport: { width: 420, height: 800 } });
@@ -115,7 +115,6 @@ async function main() {
       const first = await result();
       const answeredAt = await page.evaluate(() => window.__bench.answeredAt);
       figures.first.push(first.rendered - answeredAt);
-      figures.firstFromStart.push(first.rendered);
 
       // A choice click: an option in the first open panel; the first prompt's is opened when none is.
       if ((await page.locator(".prompt-sub").count()) === 0) await page.locator(".prompt-parts-toggle").first().click();
@@ -170,7 +169,6 @@ async function main() {
 
   const rows = [
     ["first render after the library arrives", figures.first, 500],
-    ["first rows, from the page's start", figures.firstFromStart, null],
     ["choice click, after the answer", figures.choice, 100],
     ["search keystroke, after the key", figures.keystroke, 100],
     ["type filter change, after the answer", figures.filter, 100],
@@ -178,8 +176,7 @@ async function main() {
   if (process.env.VQ_BENCH_VERBOSE) console.log(JSON.stringify(figures));
   console.log(`Use view, ${count} prompts, ${runs} runs (ms; median and worst):`);
   for (const [name, values, limit] of rows) {
-    const line = `  ${name.padEnd(42)} ${median(values).toFixed(1).padStart(8)} ${Math.max(...values).toFixed(1).padStart(8)}`;
-    console.log(limit === null ? line : `${line}   (under ${limit})`);
+    console.log(`  ${name.padEnd(42)} ${median(values).toFixed(1).padStart(8)} ${Math.max(...values).toFixed(1).padStart(8)}   (under ${limit})`);
   }
 }
 
