@@ -5,17 +5,23 @@ import type { Prompt } from "../bridge";
 import { prepareSearch } from "../library/model";
 import { useApp } from "../shell/AppContext";
 
-// Every answer brings new prompt objects; their search texts are prepared while the page is idle.
+// Every answer brings new prompt objects; their search texts are prepared while the page is idle, in
+// short slices (WebKit may lack requestIdleCallback, so timers stand in for it there).
 function usePreparedSearch(prompts: readonly Prompt[] | undefined) {
   useEffect(() => {
-    if (!prompts || typeof requestIdleCallback !== "function") return;
+    if (!prompts) return;
+    const idle = typeof requestIdleCallback === "function";
     let handle = 0;
-    const step = (start: number) => (deadline: IdleDeadline) => {
-      const next = prepareSearch(prompts, start, () => deadline.timeRemaining() > 2);
-      if (next < prompts.length) handle = requestIdleCallback(step(next));
+    const step = (start: number) => (deadline?: IdleDeadline) => {
+      const until = performance.now() + 8;
+      const next = prepareSearch(prompts, start, () => (deadline ? deadline.timeRemaining() > 2 : performance.now() < until));
+      if (next < prompts.length) schedule(next);
     };
-    handle = requestIdleCallback(step(0));
-    return () => cancelIdleCallback(handle);
+    const schedule = (start: number) => {
+      handle = idle ? requestIdleCallback(step(start)) : window.setTimeout(step(start), 20);
+    };
+    schedule(0);
+    return () => (idle ? cancelIdleCallback(handle) : window.clearTimeout(handle));
   }, [prompts]);
 }
 
