@@ -15,7 +15,8 @@ export function optionLabel(option: Pick<BlockOption, "name">, index: number): s
 // What the prompt editor edits: the fields that savePrompt sends.
 export interface PromptDraft {
   id: Id | null;
-  bankId: Id;
+  // null only for a new prompt opened while all banks are shown, until a bank is chosen
+  bankId: Id | null;
   promptTypeId: Id | null;
   flagged: boolean;
   name: string;
@@ -82,16 +83,40 @@ export function arrangementSummary(library: Pick<Snapshot, "preferences">): stri
   return `${groupBy === null ? "No groups" : GROUP_LABELS[groupBy]} · ${ORDER_LABELS[orderBy]}`;
 }
 
+// The lower-cased texts a prompt is searched by, kept per prompt object: a snapshot's prompts are
+// searched on every keystroke, and lower-casing every composed text each time makes a large library
+// lag behind the typing. Tag names are looked up afresh, since they come with their own map.
+const searchTexts = new WeakMap<Prompt, string[]>();
+
+function textsOf(prompt: Prompt): string[] {
+  let texts = searchTexts.get(prompt);
+  if (!texts) {
+    texts = [prompt.name, prompt.composed];
+    for (const block of prompt.blocks) for (const option of block.options) texts.push(option.name, option.text);
+    texts = texts.map((text) => text.toLocaleLowerCase());
+    searchTexts.set(prompt, texts);
+  }
+  return texts;
+}
+
+// Prepares the search texts of `prompts` from `start` while `more()` allows; answers where it stopped.
+// Called in idle time after a snapshot arrives, so the first keystroke finds them ready.
+export function prepareSearch(prompts: readonly Prompt[], start: number, more: () => boolean): number {
+  let index = start;
+  while (index < prompts.length && more()) {
+    const end = Math.min(prompts.length, index + 200);
+    for (; index < end; index++) textsOf(prompts[index]);
+  }
+  return index;
+}
+
 // The search of the Use toolbar and the Manage sidebar: names, composed text, own options and tags.
 export function searchPrompts(prompts: readonly Prompt[], query: string, tagNames: ReadonlyMap<Id, string>): Prompt[] {
   const needle = query.trim().toLocaleLowerCase();
   if (needle === "") return prompts as Prompt[];
-  const has = (text: string) => text.toLocaleLowerCase().includes(needle);
   return prompts.filter(
     (prompt) =>
-      has(prompt.name) ||
-      has(prompt.composed) ||
-      prompt.blocks.some((block) => block.options.some((option) => has(option.name) || has(option.text))) ||
-      prompt.tagIds.some((id) => has(tagNames.get(id) ?? "")),
+      textsOf(prompt).some((text) => text.includes(needle)) ||
+      prompt.tagIds.some((id) => (tagNames.get(id) ?? "").toLocaleLowerCase().includes(needle)),
   );
 }

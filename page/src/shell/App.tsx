@@ -17,6 +17,7 @@ import {
   type Unlisten,
 } from "../bridge";
 import { AppDialogs } from "../dialogs/AppDialogs";
+import { useOpenEditor } from "../editor/openEditor";
 import type { ConfirmRequest, NameDialogState, TypeFormState } from "../dialogs/state";
 import { searchPrompts } from "../library/model";
 import { UpdateDialog } from "../update/UpdateDialog";
@@ -181,6 +182,11 @@ export function App() {
     toastTimer.current = window.setTimeout(() => setToast(null), TOAST_MS);
   }, []);
 
+  const hideToast = useCallback(() => {
+    window.clearTimeout(toastTimer.current);
+    setToast(null);
+  }, []);
+
   const blocker = () => {
     if (operationLock.current) return "Wait for the current operation to finish before updating.";
     if (unsavedWorkRef.current) return "Save or discard your work before installing. Close this dialog to return to it.";
@@ -243,6 +249,17 @@ export function App() {
     setErrorText("");
     setNameDialog({ kind: "bank", id: id ?? null, name: name ?? "", originalName: name ?? "" });
   }, []);
+
+  const { openEditor, reopenEditor } = useOpenEditor({
+    library,
+    viewMode,
+    promptEditor,
+    promptDirty,
+    operationLock,
+    applyChange,
+    setPromptEditor,
+    setErrorText,
+  });
 
   const openTagDialog = useCallback((id: Id, name: string) => {
     setErrorText("");
@@ -317,6 +334,7 @@ export function App() {
     library,
     setLibrary,
     busy,
+    setBusy,
     errorText,
     setErrorText,
     searchQuery,
@@ -386,6 +404,9 @@ export function App() {
     hideWindow,
     openBankDialog,
     openTagDialog,
+    openEditor,
+    reopenEditor,
+    hideToast,
     updater,
   };
 

@@ -44,6 +44,8 @@ export interface AppApi {
   library: Snapshot | null;
   setLibrary: Setter<Snapshot | null>;
   busy: boolean;
+  // the copy of the Use view holds the operation lock itself and shows busy while it does
+  setBusy: Setter<boolean>;
   errorText: string;
   setErrorText: Setter<string>;
   searchQuery: string;
@@ -120,6 +122,12 @@ export interface AppApi {
   hideWindow: () => Promise<void>;
   openBankDialog: (id?: Id, name?: string) => void;
   openTagDialog: (id: Id, name: string) => void;
+  // the prompt editor (src/editor/openEditor.ts): a prompt to edit, or none for a new prompt
+  openEditor: (prompt?: Prompt) => Promise<void>;
+  // opens the editor on a prompt as the given library has it, with no unsaved changes
+  reopenEditor: (prompt: Prompt, library: Snapshot) => void;
+  // stops the toast's timer and takes the toast off the screen
+  hideToast: () => void;
 
   // the update flow's hook, as App called it
   updater: Updater;

@@ -1,4 +1,2 @@
 // The Use view: find prompts and copy them with one click.
-export function UseView() {
-  return <div className="library-content" />;
-}
+export { UseView } from "../use/UseView";
