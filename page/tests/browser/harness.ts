@@ -3,6 +3,7 @@ import { readFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { afterAll, afterEach, beforeAll } from "vitest";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Snapshot } from "../../src/bridge";
 
@@ -37,6 +38,7 @@ export interface FakeConfig {
   answers?: Record<string, Outcome>;
   hold?: string[];
   refuseListen?: string[];
+  emitAtStart?: [string, unknown][];
   skillPaths?: string[];
   window?: Record<string, unknown>;
   updater?: Record<string, unknown>;
@@ -59,6 +61,9 @@ export class FakeBridge {
   }
   answer(cmd: string, outcome: Outcome): Promise<void> {
     return this.page.evaluate(([name, value]) => void window.__fakeBridge.answer(name, value), [cmd, outcome] as const);
+  }
+  clearAnswer(cmd: string): Promise<void> {
+    return this.page.evaluate((name) => void window.__fakeBridge.clearAnswer(name), cmd);
   }
   answerOnce(cmd: string, outcome: Outcome): Promise<void> {
     return this.page.evaluate(([name, value]) => window.__fakeBridge.answerOnce(name, value), [cmd, outcome] as const);
@@ -102,6 +107,7 @@ declare global {
       calls: Call[];
       callsOf(cmd: string): Record<string, unknown>[];
       answer(cmd: string, outcome: Outcome): void;
+      clearAnswer(cmd: string): void;
       answerOnce(cmd: string, outcome: Outcome): void;
       setLibrary(library: Snapshot): void;
       hold(cmd: string): void;
@@ -127,6 +133,36 @@ export interface OpenOptions {
   // install the page clock before the page starts, so tests can move time by hand
   clock?: boolean;
   reducedMotion?: "reduce" | "no-preference";
+}
+
+// One browser per test file, started once.
+export function useBrowser(): () => Browser {
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  return () => {
+    if (!browser) throw new Error("the browser has not started");
+    return browser;
+  };
+}
+
+// Opens pages for one test file and closes each test's context after it.
+export function usePages(): (config?: FakeConfig, options?: OpenOptions) => Promise<OpenedPage> {
+  const browser = useBrowser();
+  let opened: OpenedPage[] = [];
+  afterEach(async () => {
+    await Promise.all(opened.map((entry) => entry.context.close()));
+    opened = [];
+  });
+  return async (config = {}, options = {}) => {
+    const entry = await openPage(browser(), config, options);
+    opened.push(entry);
+    return entry;
+  };
 }
 
 // A fresh context per test: its own fake host, its own page, nothing shared with other tests.
