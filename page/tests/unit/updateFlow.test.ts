@@ -4,7 +4,8 @@ import { createUpdateFlow, type UpdateState, type UpdaterOps } from "../../src/u
 
 const OFFER: UpdateOffer = { rid: 7, version: "1.15.0", currentVersion: "1.14.0", date: null, body: "Faster search." };
 
-type DownloadScript = (emit: (progress: Omit<UpdaterProgress, "rid">) => void) => Promise<void>;
+type Emit = (progress: Omit<UpdaterProgress, "rid">) => void;
+type DownloadScript = (emit: Emit) => Promise<void>;
 
 const sized: DownloadScript = async (emit) => {
   emit({ event: "Started", data: { contentLength: 100 } });
@@ -211,7 +212,7 @@ describe("failures", () => {
     {
       name: "signature does not verify",
       setup: {
-        download: async (emit: Parameters<DownloadScript>[0]) => {
+        download: async (emit: Emit) => {
           await sized(emit);
           throw "connection reset";
         },
@@ -258,13 +259,13 @@ describe("while a run is under way", () => {
   afterEach(() => vi.useRealTimers());
 
   function heldDownload() {
-    let emit: Parameters<DownloadScript>[0] = () => {};
+    let emit: Emit = () => {};
     let finish: () => void = () => {};
     const download: DownloadScript = (emitter) => {
       emit = emitter;
       return new Promise<void>((resolve) => (finish = resolve));
     };
-    return { download, emit: (progress: Parameters<DownloadScript>[0] extends (p: infer P) => void ? P : never) => emit(progress), finish: () => finish() };
+    return { download, emit: (progress: Parameters<Emit>[0]) => emit(progress), finish: () => finish() };
   }
 
   it("writes a heartbeat every five seconds with the phase and the bytes, and stops with the run", async () => {
