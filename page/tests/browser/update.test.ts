@@ -1,9 +1,12 @@
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import type { Browser, Locator } from "playwright-core";
 import { library } from "../fixtures/library";
 import { launchBrowser, openPage, type FakeBridge, type FakeConfig, type OpenedPage } from "./harness";
 import { Shell } from "./pages/shell";
 import { UpdateDialog } from "./pages/update";
+
+// The machine may be busy: a poll waits up to ten seconds, and ends as soon as it holds.
+const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 10_000 });
 
 let browser: Browser;
 beforeAll(async () => {
@@ -40,7 +43,7 @@ async function openDialog(shell: Shell, dialog: UpdateDialog) {
 describe("the update check", () => {
   test("offers a newer release in the menu and shows it in the dialog", async () => {
     const { shell, dialog, bridge } = await open();
-    await expect.poll(() => shell.titleBar.menuButton().getAttribute("aria-label")).toBe("Application menu — update available");
+    await poll(() => shell.titleBar.menuButton().getAttribute("aria-label")).toBe("Application menu — update available");
     expect(await shell.titleBar.menuButton().locator(".update-dot").getAttribute("aria-hidden")).toBe("true");
     await openDialog(shell, dialog);
     expect(await dialog.root.locator("p").first().textContent()).toBe("Installed version: v1.14.0");
@@ -56,20 +59,29 @@ describe("the update check", () => {
     expect(await traces(bridge)).toEqual(["check.started timeoutMs=15000", "check.available current=1.14.0 available=1.15.0"]);
   });
 
-  test.each<{ name: string; config: FakeConfig; checks: number; records: string[] }>([
-    { name: "nothing newer", config: { updater: { offer: null } }, checks: 1, records: ["check.started timeoutMs=15000", "check.current"] },
+  // Each case waits for what shows that runtime_info has answered, so "nothing" is not seen too early.
+  const answered = (shell: Shell) => shell.titleBar.root.getByRole("button", { name: "Hide to menu bar" });
+  test.each<{ name: string; config: FakeConfig; checks: number; records: string[]; ready: (shell: Shell) => Locator }>([
+    { name: "nothing newer", config: { updater: { offer: null } }, checks: 1, records: ["check.started timeoutMs=15000", "check.current"], ready: answered },
     {
       name: "feed unreachable",
       config: { answers: { "updater.check": { error: "error sending request for url" } } },
       checks: 1,
       records: ["check.started timeoutMs=15000", "check.failed error sending request for url"],
+      ready: answered,
     },
-    { name: "testing build", config: { runtime: { ...RUNTIME, testLibrary: true } }, checks: 0, records: [] },
-    { name: "runtime_info failed", config: { answers: { runtime_info: { error: "no runtime" } } }, checks: 0, records: [] },
-  ])("$name: no update is offered", async ({ config, checks, records }) => {
+    { name: "testing build", config: { runtime: { ...RUNTIME, testLibrary: true } }, checks: 0, records: [], ready: answered },
+    {
+      name: "runtime_info failed",
+      config: { answers: { runtime_info: { error: "no runtime" } } },
+      checks: 0,
+      records: [],
+      ready: (shell) => shell.banner.root.getByText("Could not determine the library mode: no runtime"),
+    },
+  ])("$name: no update is offered", async ({ config, checks, records, ready }) => {
     const { shell, bridge } = await open(config);
-    await shell.workspace().waitFor();
-    await expect.poll(async () => (await bridge.callsOf("updater_trace")).length).toBe(records.length);
+    await ready(shell).waitFor();
+    await poll(async () => (await bridge.callsOf("updater_trace")).length).toBe(records.length);
     await new Promise((resolve) => setTimeout(resolve, 100));
     expect(await traces(bridge)).toEqual(records);
     expect(await bridge.callsOf("updater.check")).toHaveLength(checks);
@@ -95,12 +107,12 @@ describe("an installation run", () => {
     await bridge.hold("restart_app");
     await dialog.install().click();
 
-    await expect.poll(() => bridge.pendingCount("updater.download")).toBe(1);
+    await poll(() => bridge.pendingCount("updater.download")).toBe(1);
     expect(await dialog.progress().getByText("Downloading and verifying update…").isVisible()).toBe(true);
     expect(await dialog.progressBar().getAttribute("value")).toBeNull();
     await bridge.emit("updater-progress", { rid: 42, event: "Started", data: { contentLength: 300 } });
     await bridge.emit("updater-progress", { rid: 42, event: "Progress", data: { chunkLength: 100 } });
-    await expect.poll(() => dialog.progressBar().evaluate((bar: HTMLProgressElement) => [bar.value, bar.max])).toEqual([100, 300]);
+    await poll(() => dialog.progressBar().evaluate((bar: HTMLProgressElement) => [bar.value, bar.max])).toEqual([100, 300]);
     expect(await dialog.install().isDisabled()).toBe(true);
     expect(await dialog.close().isDisabled()).toBe(true);
     expect(await dialog.closeIcon().isDisabled()).toBe(true);
@@ -109,7 +121,7 @@ describe("an installation run", () => {
     await bridge.emit("updater-progress", { rid: 42, event: "Progress", data: { chunkLength: 200 } });
     await bridge.emit("updater-progress", { rid: 42, event: "Finished" });
     await bridge.release("updater.download", { value: null });
-    await expect.poll(() => bridge.pendingCount("restart_app")).toBe(1);
+    await poll(() => bridge.pendingCount("restart_app")).toBe(1);
     expect(await dialog.statuses().allTextContents()).toEqual(["Starting installer. The app will close and restart after installation."]);
     await opened!.page.keyboard.press("Escape");
     expect(await dialog.root.isVisible()).toBe(true);
@@ -135,7 +147,7 @@ describe("an installation run", () => {
     const { shell, dialog, bridge } = await open({ answers: { [failing]: { error: "signature verification failed" } } });
     await openDialog(shell, dialog);
     await dialog.install().click();
-    await expect.poll(() => dialog.updateError().textContent()).toBe("Update was not installed: signature verification failed");
+    await poll(() => dialog.updateError().textContent()).toBe("Update was not installed: signature verification failed");
     expect(await dialog.updateError().getAttribute("role")).toBe("alert");
     expect(await dialog.install().isEnabled()).toBe(true);
     expect(await dialog.close().isEnabled()).toBe(true);
@@ -146,12 +158,12 @@ describe("an installation run", () => {
     const { shell, dialog, bridge } = await open({ answers: { restart_app: { error: "could not spawn" } } });
     await openDialog(shell, dialog);
     await dialog.install().click();
-    await expect.poll(() => dialog.statuses().allTextContents()).toEqual(["Update installed. Quit and reopen the app to use it."]);
+    await poll(() => dialog.statuses().allTextContents()).toEqual(["Update installed. Quit and reopen the app to use it."]);
     expect(await dialog.updateError().textContent()).toBe("Update installed, but could not restart: could not spawn. Quit and reopen the app to use it.");
     expect(await dialog.install().isDisabled()).toBe(true);
     expect((await traces(bridge)).at(-1)).toBe("restart.failed could not spawn");
     await dialog.quit().click();
-    await expect.poll(async () => (await bridge.callsOf("quit_app")).length).toBe(1);
+    await poll(async () => (await bridge.callsOf("quit_app")).length).toBe(1);
   });
 });
 
@@ -164,10 +176,10 @@ describe("quitting and closing during an update", () => {
     await openDialog(shell, dialog);
     await bridge.hold(hold);
     await dialog.install().click();
-    await expect.poll(() => bridge.pendingCount(hold)).toBe(1);
+    await poll(() => bridge.pendingCount(hold)).toBe(1);
     await bridge.emit("quit-requested");
-    if (banner) await expect.poll(() => dialog.banner().textContent()).toBe(banner);
-    else await expect.poll(async () => (await bridge.callsOf("quit_app")).length).toBe(quits);
+    if (banner) await poll(() => dialog.banner().textContent()).toBe(banner);
+    else await poll(async () => (await bridge.callsOf("quit_app")).length).toBe(quits);
     expect(await bridge.callsOf("quit_app")).toHaveLength(quits);
   });
 
@@ -175,9 +187,9 @@ describe("quitting and closing during an update", () => {
     const { shell, dialog, bridge } = await open();
     await openDialog(shell, dialog);
     await bridge.emit("shortcut-error", "Super-Shift-Space shortcut unavailable: taken");
-    await expect.poll(() => dialog.banner().textContent()).toBe("Super-Shift-Space shortcut unavailable: taken");
+    await poll(() => dialog.banner().textContent()).toBe("Super-Shift-Space shortcut unavailable: taken");
     await dialog.close().click();
-    await expect.poll(() => shell.banner.text().textContent()).toBe("Super-Shift-Space shortcut unavailable: taken");
+    await poll(() => shell.banner.text().textContent()).toBe("Super-Shift-Space shortcut unavailable: taken");
     await openDialog(shell, dialog);
     await dialog.closeIcon().click();
     await dialog.root.waitFor({ state: "detached" });

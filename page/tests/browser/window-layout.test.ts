@@ -4,6 +4,9 @@ import { library } from "../fixtures/library";
 import { launchBrowser, openPage, type FakeConfig, type OpenedPage } from "./harness";
 import { Shell } from "./pages/shell";
 
+// The machine may be busy: a poll waits up to ten seconds, and ends as soon as it holds.
+const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 10_000 });
+
 let browser: Browser;
 beforeAll(async () => {
   browser = await launchBrowser();
@@ -41,7 +44,7 @@ async function windowChanges(bridge: OpenedPage["bridge"]): Promise<string[]> {
 }
 
 async function settled(shell: Shell) {
-  await expect.poll(() => shell.titleBar.viewButton("Use").isEnabled()).toBe(true);
+  await poll(() => shell.titleBar.viewButton("Use").isEnabled()).toBe(true);
 }
 
 describe("window layout", () => {
@@ -55,17 +58,17 @@ describe("window layout", () => {
     { name: "90 % in the Use view: resized in place", preferences: { interfaceScale: 90 }, changes: ["min 288x414", "size 378x720", "zoom 0.9"] },
   ])("first load at $name", async ({ preferences, changes }) => {
     const { shell, bridge } = await open(preferences);
-    await expect.poll(() => windowChanges(bridge)).toEqual(changes);
+    await poll(() => windowChanges(bridge)).toEqual(changes);
     await settled(shell);
     expect(await windowChanges(bridge)).toEqual(changes);
   });
 
   test("switching views keeps the right edge and brings back a size made by hand", async () => {
     const { shell, bridge, page } = await open();
-    await expect.poll(() => windowChanges(bridge)).toEqual(["zoom 1"]);
+    await poll(() => windowChanges(bridge)).toEqual(["zoom 1"]);
     await shell.titleBar.viewButton("Manage").click();
     await settled(shell);
-    await expect.poll(() => windowChanges(bridge)).toEqual(["zoom 1", "min 860x560", "size 1360x900", "position 460,100", "zoom 1"]);
+    await poll(() => windowChanges(bridge)).toEqual(["zoom 1", "min 860x560", "size 1360x900", "position 460,100", "zoom 1"]);
 
     await page.evaluate(() => {
       const fake = window.__fakeBridge.state.window as { innerSize: object; outerSize: object };
@@ -75,7 +78,7 @@ describe("window layout", () => {
     await settled(shell);
     await shell.titleBar.viewButton("Manage").click();
     await settled(shell);
-    await expect.poll(async () => (await windowChanges(bridge)).slice(5)).toEqual([
+    await poll(async () => (await windowChanges(bridge)).slice(5)).toEqual([
       "min 320x460", "size 420x800", "position 1040,100", "zoom 1",
       "min 860x560", "size 1000x700", "position 460,100", "zoom 1",
     ]);
@@ -86,7 +89,7 @@ describe("window layout", () => {
     await bridge.hold("window.set_size");
     await shell.menu.open();
     await shell.menu.scale(110).click();
-    await expect.poll(() => bridge.pendingCount("window.set_size")).toBe(1);
+    await poll(() => bridge.pendingCount("window.set_size")).toBe(1);
     await shell.menu.open();
     expect(await shell.menu.scale(120).isDisabled()).toBe(true);
     expect(await shell.titleBar.viewButton("Manage").isDisabled()).toBe(true);
@@ -102,7 +105,7 @@ describe("window layout", () => {
     await bridge.hold("window.set_size");
     await shell.menu.open();
     await shell.menu.scale(110).click();
-    await expect.poll(() => bridge.pendingCount("window.set_size")).toBe(1);
+    await poll(() => bridge.pendingCount("window.set_size")).toBe(1);
     // Another program changes the stored size meanwhile.
     await page.evaluate(() => {
       const fake = window.__fakeBridge.state as unknown as { library: { preferences: { interfaceScale: number } } };
@@ -110,10 +113,10 @@ describe("window layout", () => {
     });
     const loads = (await bridge.callsOf("load_library")).length;
     await bridge.emit("library-changed");
-    await expect.poll(async () => (await bridge.callsOf("load_library")).length).toBe(loads + 1);
+    await poll(async () => (await bridge.callsOf("load_library")).length).toBe(loads + 1);
     await bridge.unhold("window.set_size");
     await bridge.release("window.set_size");
-    await expect.poll(() => windowChanges(bridge)).toEqual([
+    await poll(() => windowChanges(bridge)).toEqual([
       "zoom 1", "min 352x506", "size 462x880", "zoom 1.1",
       "min 384x552", "size 504x960", "zoom 1.2",
     ]);
@@ -124,7 +127,7 @@ describe("window layout", () => {
     { name: "zooming", cmd: "webview.set_zoom", banner: "The interface size could not be applied: The window is gone.", preferences: {} },
   ])("a failure in $name is shown once and not retried by itself", async ({ cmd, banner, preferences }) => {
     const { shell, bridge } = await open(preferences, { answers: { [cmd]: { error: "The window is gone." } } });
-    await expect.poll(() => shell.banner.text().textContent()).toBe(banner);
+    await poll(() => shell.banner.text().textContent()).toBe(banner);
     await new Promise((resolve) => setTimeout(resolve, 200));
     expect(await bridge.callsOf(cmd)).toHaveLength(1);
     await settled(shell);
@@ -145,25 +148,28 @@ describe("drag region", () => {
     await settled(shell);
     const before = await titleBarGeometry(page);
     expect(before.bottom).toBe(48);
-    await expect.poll(async () => (await bridge.callsOf("set_drag_region")).at(-1)).toEqual({ width: (before.firstControl * 110) / 100, height: 52.8 });
+    await poll(async () => (await bridge.callsOf("set_drag_region")).at(-1)).toEqual({ width: (before.firstControl * 110) / 100, height: 52.8 });
 
     const reports = (await bridge.callsOf("set_drag_region")).length;
     await page.setViewportSize({ width: 600, height: 800 });
     const wider = await titleBarGeometry(page);
     expect(wider.firstControl).not.toBe(before.firstControl);
-    await expect.poll(async () => (await bridge.callsOf("set_drag_region")).length).toBeGreaterThan(reports);
-    await expect.poll(async () => (await bridge.callsOf("set_drag_region")).at(-1)).toEqual({ width: (wider.firstControl * 110) / 100, height: 52.8 });
+    await poll(async () => (await bridge.callsOf("set_drag_region")).length).toBeGreaterThan(reports);
+    await poll(async () => (await bridge.callsOf("set_drag_region")).at(-1)).toEqual({ width: (wider.firstControl * 110) / 100, height: 52.8 });
 
     await shell.menu.open();
     await shell.menu.scale(100).click();
-    await expect.poll(async () => (await bridge.callsOf("set_drag_region")).at(-1)).toEqual({ width: wider.firstControl, height: 48 });
+    await poll(async () => (await bridge.callsOf("set_drag_region")).at(-1)).toEqual({ width: wider.firstControl, height: 48 });
   });
 
   test.each([
-    { name: "runtime_info failed", config: { answers: { runtime_info: { error: "no runtime" } } } },
-    { name: "no native drag strip", config: { runtime: { ...RUNTIME, macOS: false } } },
-  ])("$name: no region is reported", async ({ config }) => {
+    { name: "runtime_info failed", config: { answers: { runtime_info: { error: "no runtime" } } }, ready: "Could not determine the library mode: no runtime" },
+    { name: "no native drag strip", config: { runtime: { ...RUNTIME, macOS: false } }, ready: null },
+  ])("$name: no region is reported", async ({ config, ready }) => {
     const { shell, bridge } = await open({}, config);
+    // Wait until runtime_info has answered (or failed), so the absence is not seen too early.
+    if (ready) await shell.banner.root.getByText(ready).waitFor();
+    else await shell.titleBar.root.getByRole("button", { name: "Hide to menu bar" }).waitFor();
     await settled(shell);
     await new Promise((resolve) => setTimeout(resolve, 200));
     expect(await bridge.callsOf("set_drag_region")).toEqual([]);
