@@ -1,33 +1,21 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser, Locator } from "playwright-core";
+import { describe, expect, test } from "vitest";
+import type { Locator } from "playwright-core";
 import { library } from "../fixtures/library";
-import { launchBrowser, openPage, type FakeBridge, type FakeConfig, type OpenedPage } from "./harness";
+import { usePages, type FakeBridge, type FakeConfig } from "./harness";
 import { Shell } from "./pages/shell";
 import { UpdateDialog } from "./pages/update";
 
 // The machine may be busy: a poll waits up to ten seconds, and ends as soon as it holds.
 const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 10_000 });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-let opened: OpenedPage | undefined;
-afterEach(async () => {
-  await opened?.context.close();
-  opened = undefined;
-});
+const openWith = usePages();
 
 const OFFER = { rid: 42, version: "1.15.0", currentVersion: "1.14.0", date: null, body: "Faster search.\n<b>Not bold</b>" };
 const RUNTIME = { testLibrary: false, macOS: true, updaterLogPath: "/home/u/.local/state/local.vellum-quill/updater.jsonl", appVersion: "1.14.0" };
 
 async function open(config: FakeConfig = {}) {
-  opened = await openPage(browser, { library: library(), runtime: RUNTIME, updater: { offer: OFFER }, ...config });
-  return { shell: new Shell(opened.page), dialog: new UpdateDialog(opened.page), bridge: opened.bridge };
+  const opened = await openWith({ library: library(), runtime: RUNTIME, updater: { offer: OFFER }, ...config });
+  return { shell: new Shell(opened.page), dialog: new UpdateDialog(opened.page), bridge: opened.bridge, page: opened.page };
 }
 
 async function traces(bridge: FakeBridge): Promise<string[]> {
@@ -101,7 +89,7 @@ describe("the update check", () => {
 
 describe("an installation run", () => {
   test("downloads with progress, installs, restarts, and records each step in order", async () => {
-    const { shell, dialog, bridge } = await open();
+    const { shell, dialog, bridge, page } = await open();
     await openDialog(shell, dialog);
     await bridge.hold("updater.download");
     await bridge.hold("restart_app");
@@ -123,7 +111,7 @@ describe("an installation run", () => {
     await bridge.release("updater.download", { value: null });
     await poll(() => bridge.pendingCount("restart_app")).toBe(1);
     expect(await dialog.statuses().allTextContents()).toEqual(["Starting installer. The app will close and restart after installation."]);
-    await opened!.page.keyboard.press("Escape");
+    await page.keyboard.press("Escape");
     expect(await dialog.root.isVisible()).toBe(true);
 
     expect(await bridge.callsOf("updater.download")).toEqual([{ rid: 42, timeout: 120000 }]);

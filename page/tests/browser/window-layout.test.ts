@@ -1,30 +1,17 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import { describe, expect, test } from "vitest";
 import { library } from "../fixtures/library";
-import { launchBrowser, openPage, type FakeConfig, type OpenedPage } from "./harness";
+import { usePages, type FakeConfig, type OpenedPage } from "./harness";
 import { Shell } from "./pages/shell";
 
 // The machine may be busy: a poll waits up to ten seconds, and ends as soon as it holds.
 const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 10_000 });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-let opened: OpenedPage | undefined;
-afterEach(async () => {
-  await opened?.context.close();
-  opened = undefined;
-});
+const openWith = usePages();
 
 const RUNTIME = { testLibrary: true, macOS: true, updaterLogPath: "/tmp/updater.jsonl", appVersion: "1.14.0" };
 
 async function open(preferences: { interfaceScale?: number; viewMode?: "use" | "manage" } = {}, config: FakeConfig = {}) {
-  opened = await openPage(browser, { library: library({ preferences }), runtime: RUNTIME, ...config });
+  const opened = await openWith({ library: library({ preferences }), runtime: RUNTIME, ...config });
   const shell = new Shell(opened.page);
   await shell.workspace().waitFor();
   return { shell, bridge: opened.bridge, page: opened.page };
