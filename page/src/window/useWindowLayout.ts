@@ -26,7 +26,7 @@ export function useWindowLayout(inputs: WindowLayoutInputs): { layoutBusy: boole
   // once would only fail again, over and over.
   const failed = useRef<LayoutTarget | null>(null);
 
-  useEffect(() => {
+  useEffect(function applyWindowLayout() {
     if (!libraryShown || inProgress.current) return;
     const target: LayoutTarget = { scale, view };
     if (failed.current && sameTarget(failed.current, target)) return;
@@ -49,7 +49,7 @@ export function useWindowLayout(inputs: WindowLayoutInputs): { layoutBusy: boole
       });
   }, [scale, view, layoutBusy, libraryShown, setErrorText]);
 
-  useEffect(() => {
+  useEffect(function reportDragRegion() {
     const titleBar = titleBarRef.current;
     if (macOS !== true || !titleBar) return;
     const report = () => {
