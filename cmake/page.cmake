@@ -8,13 +8,15 @@ set(VQ_PAGE_INSTALLED "${VQ_PAGE_SOURCE}/node_modules/.package-lock.json")
 
 add_custom_command(OUTPUT "${VQ_PAGE_INSTALLED}"
   COMMAND "${VQ_NPM}" ci --no-audit --no-fund
-  DEPENDS "${VQ_PAGE_SOURCE}/package-lock.json" "${VQ_PAGE_SOURCE}/package.json"
+  DEPENDS "${VQ_PAGE_SOURCE}/package-lock.json"
   WORKING_DIRECTORY "${VQ_PAGE_SOURCE}"
   COMMENT "Installing the page's locked packages" VERBATIM)
 
 file(GLOB_RECURSE VQ_PAGE_SOURCES CONFIGURE_DEPENDS "${VQ_PAGE_SOURCE}/src/*")
+# The update dialog names the feed's host from the application configuration.
 list(APPEND VQ_PAGE_SOURCES
-  "${VQ_PAGE_SOURCE}/index.html" "${VQ_PAGE_SOURCE}/vite.config.ts" "${VQ_PAGE_SOURCE}/tsconfig.json")
+  "${VQ_PAGE_SOURCE}/index.html" "${VQ_PAGE_SOURCE}/vite.config.ts" "${VQ_PAGE_SOURCE}/tsconfig.json"
+  "${CMAKE_CURRENT_SOURCE_DIR}/config/vellum-quills.json")
 
 # index.html names every hashed file, so it changes whenever the script or the stylesheet does.
 add_custom_command(OUTPUT "${VQ_PAGE_DIST}/index.html"

@@ -121,8 +121,9 @@
       return null;
     },
     "updater.check": () => clone(state.updater.offer),
+    // As the host does: every progress event is out before the download's answer.
     "updater.download": ({ rid }) => {
-      setTimeout(() => emitProgress(rid), 0);
+      emitProgress(rid);
       return null;
     },
     "updater.install": () => {
