@@ -1,10 +1,10 @@
 import { PromptEditor } from "../editor";
-import { promptLabel } from "../library/model";
+import { arrangementSummary, promptLabel } from "../library/model";
 import { useApp } from "../shell/AppContext";
 
 // The Manage view: the sidebar with its list, and the prompt or shared-block editor beside it.
-// Until the Manage list lands, the sidebar stands in with the least that opens prompts: New and one
-// row per prompt, as the list will offer them.
+// Until the Manage list lands, the sidebar stands in with the least that opens prompts and the
+// arrange dialog: New, Arrange and one row per prompt, as the list will offer them.
 export function ManageView() {
   const app = useApp();
   const { library, busy, promptDirty, promptEditor, sidebarTab } = app;
@@ -14,6 +14,20 @@ export function ManageView() {
         <button type="button" className="primary-button" aria-label="New prompt" disabled={busy || promptDirty} onClick={() => void app.openEditor()}>
           New
         </button>
+        {library && (
+          <button
+            type="button"
+            className="square-button"
+            aria-label={`Arrange prompts: ${arrangementSummary(library)}`}
+            disabled={busy}
+            onClick={() => {
+              app.setErrorText("");
+              app.setArrangeOpen(true);
+            }}
+          >
+            Arrange
+          </button>
+        )}
         {library?.prompts.map((prompt) => (
           <button
             key={prompt.id}

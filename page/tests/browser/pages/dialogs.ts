@@ -31,6 +31,13 @@ export class Dialog {
     await this.menu(menu).click();
     await this.page.getByRole("listbox", { name: menu }).getByRole("option", { name: option }).click();
   }
+  // The prompt types dialog: a row of the list, and an icon of the picker.
+  typeRow(name: string) {
+    return this.root.locator(".prompt-type-row", { hasText: name });
+  }
+  icon(label: string) {
+    return this.root.getByRole("group", { name: "Icon" }).getByRole("button", { name: label, exact: true });
+  }
   async isOpen(): Promise<boolean> {
     return (await this.root.count()) > 0;
   }
