@@ -199,6 +199,8 @@
 
   window.webkit = { messageHandlers: { vellumQuills: { postMessage } } };
   window.__vellumQuills = { listen, unlisten, emit };
+  // Events the host sends before the page has loaded (the start-up "shortcut-error").
+  for (const [event, payload] of config.emitAtStart ?? []) emit(event, payload);
 
   window.__fakeBridge = {
     state,

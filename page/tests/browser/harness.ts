@@ -3,6 +3,7 @@ import { readFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { afterAll, afterEach, beforeAll } from "vitest";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Snapshot } from "../../src/bridge";
 
@@ -37,6 +38,7 @@ export interface FakeConfig {
   answers?: Record<string, Outcome>;
   hold?: string[];
   refuseListen?: string[];
+  emitAtStart?: [string, unknown][];
   skillPaths?: string[];
   window?: Record<string, unknown>;
   updater?: Record<string, unknown>;
@@ -59,6 +61,9 @@ export class FakeBridge {
   }
   answer(cmd: string, outcome: Outcome): Promise<void> {
     return this.page.evaluate(([name, value]) => void window.__fakeBridge.answer(name, value), [cmd, outcome] as const);
+  }
+  clearAnswer(cmd: string): Promise<void> {
+    return this.page.evaluate((name) => void window.__fakeBridge.clearAnswer(name), cmd);
   }
   answerOnce(cmd: string, outcome: Outcome): Promise<void> {
     return this.page.evaluate(([name, value]) => window.__fakeBridge.answerOnce(name, value), [cmd, outcome] as const);
@@ -102,6 +107,7 @@ declare global {
       calls: Call[];
       callsOf(cmd: string): Record<string, unknown>[];
       answer(cmd: string, outcome: Outcome): void;
+      clearAnswer(cmd: string): void;
       answerOnce(cmd: string, outcome: Outcome): void;
       setLibrary(library: Snapshot): void;
       hold(cmd: string): void;
@@ -129,6 +135,36 @@ export interface OpenOptions {
   reducedMotion?: "reduce" | "no-preference";
 }
 
+// One browser per test file, started once.
+export function useBrowser(): () => Browser {
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  return () => {
+    if (!browser) throw new Error("the browser has not started");
+    return browser;
+  };
+}
+
+// Opens pages for one test file and closes each test's context after it.
+export function usePages(): (config?: FakeConfig, options?: OpenOptions) => Promise<OpenedPage> {
+  const browser = useBrowser();
+  let opened: OpenedPage[] = [];
+  afterEach(async () => {
+    await Promise.all(opened.map((entry) => entry.context.close()));
+    opened = [];
+  });
+  return async (config = {}, options = {}) => {
+    const entry = await openPage(browser(), config, options);
+    opened.push(entry);
+    return entry;
+  };
+}
+
 // A fresh context per test: its own fake host, its own page, nothing shared with other tests.
 export async function openPage(browser: Browser, config: FakeConfig = {}, options: OpenOptions = {}): Promise<OpenedPage> {
   const context = await browser.newContext({
@@ -144,7 +180,11 @@ export async function openPage(browser: Browser, config: FakeConfig = {}, option
   });
   await context.addInitScript({ content: `window.__FAKE_BRIDGE_CONFIG__ = ${JSON.stringify(config)};\n${await fakeBridgeSource}` });
   const page = await context.newPage();
-  if (options.clock) await page.clock.install();
+  if (options.clock) {
+    // Paused: page time moves only when the test runs it forward (runFor), never by itself.
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+  }
   await page.goto(`${ORIGIN}/index.html`);
   return { context, page, bridge: new FakeBridge(page) };
 }

@@ -1,0 +1,25 @@
+# Builds the page (page/) into the build folder; the embed step compiles that folder into the program.
+# Node and npm come from scripts/install-deps, which also runs `npm ci`; the build installs the
+# locked packages itself only when the lock file is newer than what is installed.
+find_program(VQ_NPM npm REQUIRED)
+set(VQ_PAGE_SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/page")
+set(VQ_PAGE_DIST "${CMAKE_CURRENT_BINARY_DIR}/page-dist")
+set(VQ_PAGE_INSTALLED "${VQ_PAGE_SOURCE}/node_modules/.package-lock.json")
+
+add_custom_command(OUTPUT "${VQ_PAGE_INSTALLED}"
+  COMMAND "${VQ_NPM}" ci --no-audit --no-fund
+  DEPENDS "${VQ_PAGE_SOURCE}/package-lock.json" "${VQ_PAGE_SOURCE}/package.json"
+  WORKING_DIRECTORY "${VQ_PAGE_SOURCE}"
+  COMMENT "Installing the page's locked packages" VERBATIM)
+
+file(GLOB_RECURSE VQ_PAGE_SOURCES CONFIGURE_DEPENDS "${VQ_PAGE_SOURCE}/src/*")
+list(APPEND VQ_PAGE_SOURCES
+  "${VQ_PAGE_SOURCE}/index.html" "${VQ_PAGE_SOURCE}/vite.config.ts" "${VQ_PAGE_SOURCE}/tsconfig.json")
+
+# index.html names every hashed file, so it changes whenever the script or the stylesheet does.
+add_custom_command(OUTPUT "${VQ_PAGE_DIST}/index.html"
+  COMMAND "${CMAKE_COMMAND}" -E env "VQ_PAGE_OUT=${VQ_PAGE_DIST}" "${VQ_NPM}" run --silent build
+  DEPENDS ${VQ_PAGE_SOURCES} "${VQ_PAGE_INSTALLED}"
+  WORKING_DIRECTORY "${VQ_PAGE_SOURCE}"
+  COMMENT "Building the page" VERBATIM)
+add_custom_target(vellum_quills_page DEPENDS "${VQ_PAGE_DIST}/index.html")
