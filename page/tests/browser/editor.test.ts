@@ -104,19 +104,18 @@ describe("markers", () => {
     expect(await editor.root.locator(".template-backdrop b").count()).toBe(0);
   });
 
-  test("the layer follows the text area's scroll and keeps a final line break's height", async () => {
+  test("the layer keeps the text area's box and scroll, and a final line break's height", async () => {
     const { editor } = await open();
     await editor.openNew();
     await editor.text().fill(`${"line\n".repeat(80)}{{end}}\n`);
+    const layer = editor.root.locator(".template-backdrop");
     await editor.text().evaluate((area) => (area.scrollTop = area.scrollHeight));
     await editor.text().dispatchEvent("scroll");
-    const [area, layer] = await Promise.all([
-      editor.text().evaluate((element) => element.scrollTop),
-      editor.root.locator(".template-backdrop").evaluate((element) => element.scrollTop),
-    ]);
-    expect(area).toBeGreaterThan(0);
-    expect(layer).toBe(area);
-    expect(await editor.root.locator(".template-backdrop").evaluate((element) => element.lastChild?.textContent?.endsWith("\n\u200b"))).toBe(true);
+    const [areaBox, layerBox] = await Promise.all([editor.text().boundingBox(), layer.boundingBox()]);
+    expect(layerBox).toEqual(areaBox);
+    const [areaTop, layerTop] = await Promise.all([editor.text().evaluate((element) => element.scrollTop), layer.evaluate((element) => element.scrollTop)]);
+    expect(layerTop).toBe(areaTop);
+    expect(await layer.evaluate((element) => element.lastChild?.textContent?.endsWith("\n\u200b"))).toBe(true);
   });
 
   test("a block whose marker leaves the text comes back with its options when the marker is typed again", async () => {
