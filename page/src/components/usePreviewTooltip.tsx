@@ -62,12 +62,25 @@ export function usePreviewTooltip(content: ReactNode): { handlers: PreviewToolti
 
   useEffect(() => cancel, [cancel]);
 
+  // A press focuses the target right after it cancels the preview; that focus must not start it again.
+  const pressed = useRef(false);
   const handlers: PreviewTooltipHandlers = {
     onMouseEnter: start,
-    onFocus: start,
-    onMouseLeave: hide,
-    onMouseDown: hide,
-    onBlur: hide,
+    onFocus: () => {
+      if (!pressed.current) start();
+    },
+    onMouseLeave: () => {
+      pressed.current = false;
+      hide();
+    },
+    onMouseDown: () => {
+      pressed.current = true;
+      hide();
+    },
+    onBlur: () => {
+      pressed.current = false;
+      hide();
+    },
     ref: (element) => {
       target.current = element;
     },

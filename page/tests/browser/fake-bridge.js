@@ -155,7 +155,8 @@
       state.library = clone(chosen.value.library);
     }
     if ("error" in chosen) call.reject(chosen.error);
-    else call.resolve(clone(chosen.value ?? null));
+    // `raw` hands the value over as it is (the benchmark times its own parse)
+    else call.resolve(chosen.raw ? chosen.value : clone(chosen.value ?? null));
   }
 
   function postMessage(message) {

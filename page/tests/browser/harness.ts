@@ -9,6 +9,7 @@ import type { Snapshot } from "../../src/bridge";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PAGE_DIST = path.resolve(process.env.VQ_PAGE_DIST ?? path.join(here, "../../dist"));
+export const GALLERY_DIST = path.resolve(process.env.VQ_GALLERY_OUT ?? path.join(here, "../../dist-gallery"));
 export const ORIGIN = "http://vellum.test";
 const CHROMIUM = process.env.VQ_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -133,6 +134,8 @@ export interface OpenOptions {
   // install the page clock before the page starts, so tests can move time by hand
   clock?: boolean;
   reducedMotion?: "reduce" | "no-preference";
+  // serve this build instead of the page (the component gallery)
+  dist?: string;
 }
 
 // One browser per test file, started once.
@@ -174,8 +177,9 @@ export async function openPage(browser: Browser, config: FakeConfig = {}, option
   await context.route(`${ORIGIN}/**`, async (route) => {
     const url = new URL(route.request().url());
     const file = url.pathname === "/" ? "index.html" : url.pathname.slice(1);
-    const full = path.join(PAGE_DIST, file);
-    if (!full.startsWith(PAGE_DIST) || !existsSync(full)) return route.fulfill({ status: 404, body: "not found" });
+    const root = options.dist ?? PAGE_DIST;
+    const full = path.join(root, file);
+    if (!full.startsWith(root) || !existsSync(full)) return route.fulfill({ status: 404, body: "not found" });
     await route.fulfill({ status: 200, contentType: CONTENT_TYPES[path.extname(full)] ?? "application/octet-stream", body: await readFile(full) });
   });
   await context.addInitScript({ content: `window.__FAKE_BRIDGE_CONFIG__ = ${JSON.stringify(config)};\n${await fakeBridgeSource}` });

@@ -92,6 +92,19 @@ describe("agent skill and toast", () => {
     await page.clock.runFor(2);
     await expect.poll(() => shell.toast.root.count()).toBe(0);
   });
+
+  test("the toast animates its entrance, and not at all when the system asks for reduced motion", async () => {
+    for (const [reducedMotion, animation] of [
+      ["no-preference", "toast-life"],
+      ["reduce", "none"],
+    ] as const) {
+      const { shell } = await opened({ library: library() }, { reducedMotion });
+      await shell.menu.open();
+      await shell.menu.entry("Install agent skill").click();
+      await shell.toast.root.waitFor();
+      expect(await shell.toast.root.evaluate((element) => getComputedStyle(element).animationName), reducedMotion).toBe(animation);
+    }
+  });
 });
 
 describe("quit flow", () => {

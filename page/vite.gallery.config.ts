@@ -1,0 +1,18 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+
+// The component gallery of the browser tests, built beside the page.
+export default defineConfig({
+  plugins: [react()],
+  root: "tests/gallery",
+  base: "/",
+  logLevel: "error",
+  build: {
+    outDir: process.env.VQ_GALLERY_OUT ?? "../../dist-gallery",
+    emptyOutDir: true,
+    target: "es2022",
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    reportCompressedSize: false,
+  },
+});
