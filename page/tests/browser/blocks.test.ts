@@ -1,24 +1,11 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import { describe, expect, test } from "vitest";
 import type { Change } from "../../src/bridge";
 import { editorLibrary, ownBlock, sharedBlock } from "../fixtures/editor";
 import { prompt } from "../fixtures/library";
-import { launchBrowser, openPage, type OpenedPage } from "./harness";
+import { usePages } from "./harness";
 import { BlockControl, PromptEditorPage } from "./pages/editor";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-let opened: OpenedPage | undefined;
-afterEach(async () => {
-  await opened?.context.close();
-  opened = undefined;
-});
+const openPage = usePages();
 
 // "Blocks" (id 10) uses Topic (three options, the second unnamed), other (one option), empty (no
 // options) and the shared block signature.
@@ -33,7 +20,7 @@ async function open() {
     ],
     sharedBlocks: [sharedBlock(7, "signature", "Best", [{ promptId: 10, label: "Blocks" }])],
   });
-  opened = await openPage(browser, { library }, { viewport: { width: 1000, height: 900 } });
+  const opened = await openPage({ library }, { viewport: { width: 1000, height: 900 } });
   opened.page.setDefaultTimeout(5000);
   const editor = new PromptEditorPage(opened.page);
   await editor.openPrompt("Blocks");
@@ -147,7 +134,7 @@ describe("options", () => {
   });
 
   test("the arrow keys on a grip move the option and keep the focus on its grip; the ends do not move", async () => {
-    const { editor } = await open();
+    const { editor, page } = await open();
     const topic = editor.block("Topic");
     await topic.open();
     await topic.grip(1).press("ArrowUp");
@@ -155,7 +142,7 @@ describe("options", () => {
     await topic.grip(1).press("ArrowDown");
     expect(await topic.optionNames()).toEqual(["", "First", "Third"]);
     await expect.poll(() => topic.grip(2).evaluate((grip) => grip === document.activeElement)).toBe(true);
-    await opened!.page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
     expect(await topic.optionNames()).toEqual(["", "Third", "First"]);
     await topic.grip(3).press("ArrowDown");
     expect(await topic.optionNames()).toEqual(["", "Third", "First"]);

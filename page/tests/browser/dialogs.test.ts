@@ -1,29 +1,16 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import { describe, expect, test } from "vitest";
 import type { Change, Snapshot } from "../../src/bridge";
 import { editorLibrary } from "../fixtures/editor";
 import { library } from "../fixtures/library";
-import { launchBrowser, openPage, type FakeConfig, type OpenedPage } from "./harness";
+import { usePages, type FakeConfig, type OpenedPage } from "./harness";
 import { Dialog } from "./pages/dialogs";
 import { PromptEditorPage } from "./pages/editor";
 import { Shell } from "./pages/shell";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-let opened: OpenedPage | undefined;
-afterEach(async () => {
-  await opened?.context.close();
-  opened = undefined;
-});
+const openPage = usePages();
 
 async function open(config: FakeConfig = {}) {
-  opened = await openPage(browser, { library: library({ preferences: { bankId: 1 } }), ...config });
+  const opened = await openPage({ library: library({ preferences: { bankId: 1 } }), ...config });
   opened.page.setDefaultTimeout(5000);
   const shell = new Shell(opened.page);
   await shell.workspace().waitFor();
@@ -42,7 +29,7 @@ const changed = (library: Snapshot) => ({ value: { library, promptId: null } });
 
 describe("confirmation", () => {
   test("deleting the selected bank: Cancel has the focus, a refusal stays inside, Delete sends deleteBank", async () => {
-    const { menu, dialog, bridge } = await open();
+    const { menu, dialog, bridge, page } = await open();
     await menu("Delete bank…");
     expect(await dialog.title().textContent()).toBe("Delete “Personal”?");
     expect(await dialog.text().textContent()).toBe("This permanently deletes the bank and 2 saved prompts. Other banks are preserved.");
@@ -56,7 +43,7 @@ describe("confirmation", () => {
     expect(await dialog.button("Cancel").isDisabled()).toBe(true);
     expect(await dialog.close().isDisabled()).toBe(true);
     // Escape does nothing while the change runs.
-    await opened!.page.keyboard.press("Escape");
+    await page.keyboard.press("Escape");
     expect(await dialog.isOpen()).toBe(true);
     await bridge.release("change_library", changed(library({ banks: [{ id: 2, name: "Work", promptCount: 1 }], preferences: { bankId: 2 } })));
     await expect.poll(() => dialog.isOpen()).toBe(false);
@@ -205,13 +192,13 @@ describe("prompt types", () => {
   });
 
   test("a changed form asks before the dialog closes; a form back at its values does not", async () => {
-    const { menu, dialog } = await open();
+    const { menu, dialog, page } = await open();
     await menu("Manage prompt types…");
     await dialog.typeRow("General").click();
     await dialog.input().fill("General!");
     // While the form is changed, the rows cannot be switched.
     expect(await dialog.typeRow("Code").isDisabled()).toBe(true);
-    await opened!.page.keyboard.press("Escape");
+    await page.keyboard.press("Escape");
     expect(await dialog.title().textContent()).toBe("Discard prompt type changes?");
     expect(await dialog.text().textContent()).toBe("The unsaved name and icon changes will be lost.");
     await dialog.button("Cancel").click();

@@ -1,31 +1,18 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import { describe, expect, test } from "vitest";
 import type { Change, Snapshot } from "../../src/bridge";
 import { EMAIL_TEXT, editorLibrary, ownBlock, sharedBlock } from "../fixtures/editor";
 import { prompt } from "../fixtures/library";
-import { launchBrowser, openPage, type FakeConfig, type OpenOptions, type OpenedPage } from "./harness";
+import { usePages, type FakeConfig, type OpenOptions, type OpenedPage } from "./harness";
 import { Dialog } from "./pages/dialogs";
 import { PromptEditorPage } from "./pages/editor";
 import { Shell } from "./pages/shell";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-let opened: OpenedPage | undefined;
-afterEach(async () => {
-  await opened?.context.close();
-  opened = undefined;
-});
+const openPage = usePages();
 
 const WIDE = { width: 1000, height: 800 };
 
 async function open(config: FakeConfig = {}, options: OpenOptions = {}) {
-  opened = await openPage(browser, { library: editorLibrary(), ...config }, { viewport: WIDE, ...options });
+  const opened = await openPage({ library: editorLibrary(), ...config }, { viewport: WIDE, ...options });
   // A control that is not there fails within seconds, naming its locator.
   opened.page.setDefaultTimeout(5000);
   return { ...opened, editor: new PromptEditorPage(opened.page), shell: new Shell(opened.page), dialog: new Dialog(opened.page) };
@@ -115,7 +102,7 @@ describe("markers", () => {
     expect(layerBox).toEqual(areaBox);
     const [areaTop, layerTop] = await Promise.all([editor.text().evaluate((element) => element.scrollTop), layer.evaluate((element) => element.scrollTop)]);
     expect(layerTop).toBe(areaTop);
-    expect(await layer.evaluate((element) => element.lastChild?.textContent?.endsWith("\n\u200b"))).toBe(true);
+    expect(await layer.evaluate((element) => element.lastChild?.textContent)).toBe("\u200b");
   });
 
   test("a block whose marker leaves the text comes back with its options when the marker is typed again", async () => {
@@ -370,7 +357,7 @@ describe("saving", () => {
   ];
 
   test("Save stays disabled for a blank text, a blank option or an empty fixed block", async () => {
-    const { editor } = await open();
+    const { editor, bridge } = await open();
     await editor.openPrompt("Email");
     for (const gate of gates) {
       await gate.edit(editor);
@@ -382,7 +369,7 @@ describe("saving", () => {
       await editor.openPrompt("Email");
       expect(await editor.save().isEnabled()).toBe(true);
     }
-    expect(await opened!.bridge.callsOf("change_library")).toEqual([]);
+    expect(await bridge.callsOf("change_library")).toEqual([]);
   });
 
   test("a refused save shows the store's text and keeps the draft and its chip", async () => {
@@ -461,7 +448,6 @@ describe("cancel and delete", () => {
 describe("preview", () => {
   test("asks once the draft has been quiet for 150 ms, with the saved choices, only while shown", async () => {
     const { editor, bridge, page } = await open({}, { clock: true });
-    await page.clock.pauseAt(Date.now() + 60_000);
     await editor.openPrompt("Email");
     await editor.text().fill("Hi {{tone}}");
     await page.clock.runFor(1000);
@@ -485,7 +471,6 @@ describe("preview", () => {
 
   test("answers to an older draft or after leaving the tab are dropped; a failure empties the preview", async () => {
     const { editor, bridge, page } = await open({}, { clock: true });
-    await page.clock.pauseAt(Date.now() + 60_000);
     await editor.openPrompt("Email");
     await editor.tab("Preview").click();
     await page.clock.runFor(150);
