@@ -73,6 +73,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", file->content_type.c_str());
+    // The module script and the fonts are fetched in CORS mode, and WebKit gives a custom scheme's
+    // page no origin it would count as the same: without this header it refuses the page's script.
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "app://localhost");
     if (file->content_security_policy) {
         soup_message_headers_append(headers, "Content-Security-Policy", file->content_security_policy->c_str());
     }

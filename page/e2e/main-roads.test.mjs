@@ -1,0 +1,105 @@
+// Main roads of the panel on the real program: its page in WebKitGTK, a real library file, the real
+// clipboard and the real command line beside it. Each road starts a panel on an empty home.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import { By, Key, Panel } from "./panel.mjs";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+describe("a new user's panel", () => {
+  let panel;
+  before(async () => {
+    panel = await Panel.start();
+  });
+  after(async () => {
+    await panel?.stop();
+  });
+
+  it("creates the library on first start and offers the Personal bank", async () => {
+    assert.ok(panel.libraryExists(), "the library file exists");
+    await panel.click("Bank filter");
+    const option = await panel.findShown(
+      By.xpath('//*[@role="listbox" and @aria-label="Bank filter"]//*[@role="option" and normalize-space(.)="Personal"]'),
+    );
+    await option.click();
+    await panel.waitFor("the Personal bank chosen", async () => panel.cli("overview").preferences?.bankId !== undefined);
+  });
+
+  it("creates a bank, refuses its name twice with the store's text, and stores it once", async () => {
+    await panel.click("Application menu");
+    await panel.click("New bank…");
+    await panel.type("Bank name", "Work");
+    await (await panel.textbox("Bank name")).sendKeys(Key.ENTER);
+    await panel.waitFor("the bank Work", () => panel.cli("overview").banks.some((bank) => bank.name === "Work"));
+
+    await panel.click("Application menu");
+    await panel.click("New bank…");
+    await panel.type("Bank name", "work");
+    await (await panel.textbox("Bank name")).sendKeys(Key.ENTER);
+    const alert = await panel.findShown(By.css('dialog[open] [role="alert"]'));
+    await panel.waitFor("the refusal", async () => (await alert.getText()).length > 0);
+    assert.equal(await alert.getText(), "A bank with that name already exists.");
+    assert.equal(panel.cli("overview").banks.filter((bank) => bank.name.toLowerCase() === "work").length, 1);
+    await (await panel.textbox("Bank name")).sendKeys(Key.ESCAPE);
+  });
+
+  it("writes a prompt with a block, chooses an option and copies the composed text", async () => {
+    await panel.click("New prompt");
+    await panel.type("Name", "Greeting");
+    await panel.type("Prompt text", "Say hello in a {{tone}} voice.");
+    await panel.type("Option 1 text", "warm");
+    await panel.click("Add option");
+    await panel.type("Option 2 text", "formal");
+    await panel.click("Save");
+    await panel.waitFor("the saved prompt", () => panel.cli("list").prompts.some((prompt) => prompt.name === "Greeting"));
+
+    await panel.click("Use");
+    await panel.click("Show the choices of Greeting");
+    await panel.click("Option 2");
+    await panel.waitFor("the chosen option", async () => {
+      const [prompt] = panel.cli("list", "--search", "Greeting").prompts;
+      return prompt && panel.cli("get", String(prompt.id)).composed === "Say hello in a formal voice.";
+    });
+
+    await panel.click("Copy Greeting");
+    await panel.waitFor("the clipboard", () => panel.clipboard() === "Say hello in a formal voice.");
+    const [prompt] = panel.cli("list", "--search", "Greeting").prompts;
+    await panel.waitFor("the recorded copy", () => panel.cli("get", String(prompt.id)).copyCount === 1);
+  });
+
+  it("shows a change made with the command line within about two seconds", async () => {
+    panel.cli("save", JSON.stringify({ bank: "Work", name: "From outside", text: "Written by a script." }));
+    const started = Date.now();
+    await panel.waitFor("the outside prompt", async () => (await panel.rowTitles()).includes("From outside"), 5000);
+    assert.ok(Date.now() - started < 3000, `shown after ${Date.now() - started} ms`);
+  });
+});
+
+describe("quitting from the tray", () => {
+  it("asks before losing unsaved edits, then ends with status 0 and both exit records", async () => {
+    const recorder = fileURLToPath(new URL("../../tests/process/record_exit.sh", import.meta.url));
+    const panel = await Panel.start({ binary: recorder, tray: true });
+    try {
+      const item = await panel.trayItem();
+      await panel.click("New prompt");
+      await panel.type("Prompt text", "Not saved yet");
+      // The tray menu holds show, hide and quit, in that order.
+      execFileSync("xdotool", ["mousemove", "1000", "900"]);
+      execFileSync("gdbus", ["call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
+        "--method", "org.kde.StatusNotifierItem.ContextMenu", "1000", "900"]);
+      await sleep(500);
+      execFileSync("xdotool", ["key", "Down", "Down", "Down", "Return"]);
+      const confirm = await panel.findShown(By.css("dialog.app-dialog[open]"));
+      assert.match(await confirm.getText(), /unsaved/i);
+      assert.deepEqual(panel.exitStatuses(), [], "nothing ends before the user confirms");
+      await (await panel.findShown(By.xpath('//dialog[@open]//button[contains(@class, "danger") or normalize-space(.)="Quit"]'))).click();
+      await panel.waitFor("the exit", () => panel.exitStatuses().length > 0, 15000);
+      assert.deepEqual(panel.exitStatuses(), ["0"]);
+      assert.deepEqual(panel.logEvents(), ["app.started", "app.exitRequested", "app.exited"]);
+    } finally {
+      await panel.stop();
+    }
+  });
+});

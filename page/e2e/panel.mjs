@@ -1,0 +1,168 @@
+// The real panel, driven as a user drives it: the testing build started by WebKitWebDriver in the X
+// server and session bus that the suite runs in (run.sh), with HOME in a folder of its own.
+import { Builder, By, Key, until } from "selenium-webdriver";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const TESTING_EXECUTABLE = process.env.VQ_TESTING_EXECUTABLE;
+const EXECUTABLE = process.env.VQ_EXECUTABLE;
+if (!TESTING_EXECUTABLE || !EXECUTABLE) throw new Error("VQ_TESTING_EXECUTABLE and VQ_EXECUTABLE must be set");
+
+export { By, Key };
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitForDriver(port) {
+  for (let tries = 0; tries < 200; tries += 1) {
+    try {
+      const answer = await fetch(`http://127.0.0.1:${port}/status`);
+      if (answer.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(50);
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+// A quoted XPath literal for any text (XPath 1.0 has no escapes).
+function literal(text) {
+  if (!text.includes('"')) return `"${text}"`;
+  return `concat(${text.split('"').map((part) => `"${part}"`).join(", '\"', ")})`;
+}
+
+export class Panel {
+  // binary: what WebKitWebDriver starts (the testing build, or a wrapper of it); tray: start a stand-in
+  // StatusNotifierWatcher first, so the program registers its tray item with it.
+  static async start({ binary = TESTING_EXECUTABLE, tray = false } = {}) {
+    const panel = new Panel();
+    await panel.#start(binary, tray);
+    return panel;
+  }
+
+  home = mkdtempSync(join(tmpdir(), "vq-e2e-"));
+  get libraryPath() {
+    return join(this.home, ".local/share/local.vellum-quill.testing/library.sqlite3");
+  }
+  get logPath() {
+    return join(this.home, ".local/state/local.vellum-quill.testing/updater.jsonl");
+  }
+
+  async #start(binary, tray) {
+    const port = 20000 + Math.floor(Math.random() * 20000);
+    const environment = { ...process.env, HOME: this.home, NO_AT_BRIDGE: "1" };
+    for (const name of ["XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"]) delete environment[name];
+    if (tray) await this.#startWatcher(environment);
+    this.driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env: environment,
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    this.driverErrors = "";
+    this.driverProcess.stderr.on("data", (chunk) => (this.driverErrors += chunk));
+    await waitForDriver(port);
+    this.driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: "vellum-quills",
+        "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+      })
+      .build();
+    await this.driver.wait(until.elementLocated(By.css("main.workspace")), 20000);
+  }
+
+  async #startWatcher(environment) {
+    this.watcherOutput = "";
+    this.watcher = spawn(process.env.VQ_FAKE_WATCHER, [], { env: environment, stdio: ["ignore", "pipe", "inherit"] });
+    this.watcher.stdout.on("data", (chunk) => (this.watcherOutput += chunk));
+    for (let tries = 0; tries < 100 && !this.watcherOutput.includes("ready"); tries += 1) await sleep(50);
+  }
+
+  // The tray item's bus name, once the program has registered it with the stand-in watcher.
+  async trayItem() {
+    await this.waitFor("the tray item", () => /^registered (\S+)/m.test(this.watcherOutput));
+    return /^registered (\S+)/m.exec(this.watcherOutput)[1];
+  }
+
+  async stop() {
+    try {
+      await this.driver?.quit();
+    } catch {
+      // the program may have ended on its own (quit)
+    }
+    this.driverProcess?.kill();
+    this.watcher?.kill();
+    rmSync(this.home, { recursive: true, force: true });
+  }
+
+  // ---- finding things as a user names them ----
+  find(css) {
+    return this.driver.wait(until.elementLocated(By.css(css)), 10000);
+  }
+  async findShown(locator, timeout = 10000) {
+    const element = await this.driver.wait(until.elementLocated(locator), timeout);
+    await this.driver.wait(until.elementIsVisible(element), timeout);
+    return element;
+  }
+  // A button by its accessible name: its aria-label, else its text.
+  button(name, within = "") {
+    const named = literal(name);
+    return this.findShown(
+      By.xpath(`${within}//button[(@aria-label=${named} or normalize-space(.)=${named}) and not(@disabled)]`),
+    );
+  }
+  async click(name, within = "") {
+    await (await this.button(name, within)).click();
+  }
+  textbox(label, within = "") {
+    return this.findShown(By.xpath(`${within}//*[(self::input or self::textarea) and @aria-label=${literal(label)}]`));
+  }
+  async type(label, text, within = "") {
+    const box = await this.textbox(label, within);
+    await box.clear();
+    await box.sendKeys(text);
+  }
+  async choose(menu, option) {
+    await this.click(menu);
+    const item = await this.findShown(
+      By.xpath(`//*[@role="listbox" and @aria-label=${literal(menu)}]//*[@role="option" and normalize-space(.)=${literal(option)}]`),
+    );
+    await item.click();
+  }
+  async rowTitles() {
+    return this.driver.executeScript(
+      "return [...document.querySelectorAll('.prompt-title-line strong')].map((node) => node.textContent);",
+    );
+  }
+  async waitFor(what, check, timeout = 10000) {
+    await this.driver.wait(async () => Boolean(await check()), timeout, `waiting for ${what}`);
+  }
+  async bannerText() {
+    const banners = await this.driver.findElements(By.css(".app > .error-message span"));
+    return banners.length ? banners[0].getText() : "";
+  }
+
+  // ---- the library file, through the command line ----
+  cli(...args) {
+    return JSON.parse(execFileSync(EXECUTABLE, ["cli", "--library", this.libraryPath, ...args], { encoding: "utf8" }));
+  }
+  libraryExists() {
+    return existsSync(this.libraryPath);
+  }
+  logEvents() {
+    if (!existsSync(this.logPath)) return [];
+    return readFileSync(this.logPath, "utf8").trim().split("\n").map((line) => JSON.parse(line).event);
+  }
+  clipboard() {
+    return execFileSync("xclip", ["-o", "-selection", "clipboard"], { encoding: "utf8" });
+  }
+  exitStatuses() {
+    const file = join(this.home, "exit-statuses");
+    return existsSync(file) ? readFileSync(file, "utf8").trim().split("\n") : [];
+  }
+  programPid() {
+    const window = execFileSync("xdotool", ["search", "--name", "^vellum-quills$"], { encoding: "utf8" }).trim().split("\n")[0];
+    return Number(execFileSync("xdotool", ["getwindowpid", window], { encoding: "utf8" }).trim());
+  }
+}
