@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <ranges>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -66,9 +65,13 @@ TEST(AppConfig, PagePermissionsAreTheBridgesOperations) {
     const std::string bridge = text_of(VQ_SOURCE_FOLDER "/docs/bridge.md");
     ASSERT_FALSE(bridge.empty());
     std::set<std::string> documented = {"event.listen", "event.unlisten"};
-    const std::regex row(R"(^\| `([a-z_]+\.[a-z_]+)` \|)", std::regex::multiline);
-    for (auto match = std::sregex_iterator(bridge.begin(), bridge.end(), row); match != std::sregex_iterator(); ++match)
-        documented.insert((*match)[1]);
+    // Table rows of the page operations: "| `area.operation` | ...".
+    std::istringstream lines(bridge);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("| `")) continue;
+        const std::string name = line.substr(3, line.find('`', 3) - 3);
+        if (name.find('.') != std::string::npos) documented.insert(name);
+    }
     std::set<std::string> configured;
     for (const PagePermission& permission : PAGE_PERMISSIONS) configured.emplace(permission.operation);
     EXPECT_EQ(configured.size(), PAGE_PERMISSIONS.size());

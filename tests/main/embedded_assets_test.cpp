@@ -4,12 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "main/app_config.h"
+#include "temporary_folder.h"
 
 namespace vellum_quills::embedded_assets {
 namespace {
@@ -86,7 +87,7 @@ TEST(EmbeddedAssets, HtmlIsServedWithThePolicy) {
     ASSERT_EQ(SCRIPT_HASHES.size(), scripts);
     std::string script_src = "script-src 'self'";
     for (std::string_view hash : SCRIPT_HASHES) {
-        EXPECT_TRUE(std::regex_match(std::string(hash), std::regex("'sha256-[A-Za-z0-9+/]{43}='"))) << hash;
+        EXPECT_TRUE(hash.starts_with("'sha256-") && hash.ends_with("='") && hash.size() == 53) << hash;
         script_src += " " + std::string(hash);
     }
     EXPECT_NE(policy.find("; " + script_src + "; style-src 'self'; "), std::string::npos) << policy;
@@ -107,6 +108,39 @@ TEST(EmbeddedAssets, ADamagedStreamIsAnError) {
     auto bytes = decompress(damaged);
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error(), "The page file /broken.js is damaged.");
+}
+
+}  // namespace
+}  // namespace vellum_quills::embedded_assets
+
+namespace vellum_quills::embedded_assets {
+namespace {
+
+// The build step on a page with inline code: its hashes go with the HTML file, the script file's
+// hash to the list, and every file is kept byte for byte (checked above on the real build).
+TEST(EmbedPageStep, HashesInlineScriptsAndStylesAndScriptFiles) {
+    testing::TemporaryFolder folder;
+    fs::create_directories(folder / "page/assets");
+    std::ofstream(folder / "page/index.html")
+        << "<!doctype html><script type=\"module\" src=\"/assets/a.js\"></script>"
+           "<script>console.log(\"hi\")</script><style>body{color:red}</style>";
+    std::ofstream(folder / "page/assets/a.js") << "console.log(\"hi\")";
+    const fs::path out = folder / "assets.cpp";
+    const std::string command = std::string(VQ_NODE) + " " + VQ_SOURCE_FOLDER "/cmake/embed_page.mjs " +
+                                (folder / "page").string() + " " + out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string generated = file_bytes(out);
+    const std::string hash = "\"'sha256-TMFma7PHrBUjZEUKY/MwBLuX3/HrQe2+A1FmjMS7ppA='\"";
+    EXPECT_NE(generated.find("inline_scripts_1[] = {" + hash + "}"), std::string::npos) << generated;
+    EXPECT_NE(generated.find("inline_styles_1[] = {\"'sha256-FcQqt3aNlV7AZnGV4zkQRVeCeJOxbMPnQSx258L803E='\"}"),
+              std::string::npos);
+    EXPECT_NE(generated.find("script_hashes[] = {" + hash + "}"), std::string::npos);
+    EXPECT_NE(generated.find("{\"/assets/a.js\", asset_0, 17, {}, {}}"), std::string::npos);
+    EXPECT_NE(generated.find("{\"/index.html\", asset_1, "), std::string::npos);
+
+    // A folder without index.html is refused: the window would have no page.
+    fs::remove(folder / "page/index.html");
+    EXPECT_NE(std::system(command.c_str()), 0);
 }
 
 }  // namespace
