@@ -1,6 +1,6 @@
-# The native updater: its build settings and its two libraries.
-
-include(${CMAKE_CURRENT_LIST_DIR}/updater_settings.cmake)
+# The native updater behind the page's updater operations. Its feed address and public key are the
+# executable's updater settings (app_config::UPDATER); only the testing build may take others from
+# the build options (VQ_TESTING_UPDATE_*).
 
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
@@ -17,17 +17,10 @@ target_include_directories(vellum_quills_updater_core PUBLIC src)
 target_link_libraries(vellum_quills_updater_core PUBLIC nlohmann_json::nlohmann_json fmt::fmt
   PkgConfig::SODIUM PkgConfig::LIBARCHIVE)
 
-# The service over libsoup and the GLib main loop.
+# The service over libsoup and the GLib main loop, and the page's operations on it.
 add_library(vellum_quills_updater STATIC
   src/platform/updater_fetch.cpp
+  src/platform/updater_native.cpp
   src/platform/updater_operations.cpp
-  src/platform/updater_service.cpp
-  src/platform/updater_settings.cpp
   src/platform/updater_worker.cpp)
-target_link_libraries(vellum_quills_updater PUBLIC vellum_quills_updater_core PkgConfig::SOUP)
-target_compile_definitions(vellum_quills_updater PRIVATE
-  VQ_VERSION="${PROJECT_VERSION}"
-  VQ_UPDATE_FEED_URL="${VQ_UPDATE_FEED_URL}"
-  VQ_UPDATE_PUBLIC_KEY="${VQ_UPDATE_PUBLIC_KEY}"
-  VQ_UPDATE_CA_FILE="${VQ_UPDATE_CA_FILE}"
-  VQ_RELEASE_EXECUTABLE_NAME="vellum-quills")
+target_link_libraries(vellum_quills_updater PUBLIC vellum_quills_updater_core vellum_quills_desktop PkgConfig::SOUP)

@@ -1,5 +1,5 @@
 // The process entry: "cli" as the first argument selects the command-line mode; anything else
-// would start the desktop panel.
+// starts the desktop panel.
 
 #include <cstdio>
 #include <string>
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
+#include "main/desktop.h"
 
 namespace {
 
@@ -34,6 +35,6 @@ int main(int argc, char** argv) {
         }
         vellum_quills::cli::main(arguments);
     }
-    std::fputs("The desktop panel is not in this build.\n", stderr);
-    return 1;
+    std::vector<std::string> desktop_arguments(argv, argv + argc);
+    return vellum_quills::run_desktop(desktop_arguments);
 }

@@ -8,7 +8,7 @@
 #include <archive_entry.h>
 #include <fmt/format.h>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 namespace {
 
 struct ArchiveCloser {
@@ -96,4 +96,4 @@ std::expected<std::vector<std::byte>, std::string> extract_release_executable(st
     return std::move(*executable);
 }
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

@@ -4,7 +4,7 @@
 
 #include "platform/updater_manifest.h"
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 namespace {
 
 constexpr int max_redirects = 5;
@@ -190,4 +190,4 @@ GCancellable* start_fetch(SoupSession* session, FetchRequest request, std::funct
     return cancellable;
 }
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

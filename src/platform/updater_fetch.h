@@ -10,7 +10,7 @@
 
 #include <libsoup/soup.h>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 
 enum class FetchFailure { refused, network, timed_out, cancelled };
 
@@ -35,4 +35,4 @@ struct FetchRequest {
 // the fetch, valid until `on_done` has run) cancels it.
 GCancellable* start_fetch(SoupSession* session, FetchRequest request, std::function<void(FetchResult)> on_done);
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

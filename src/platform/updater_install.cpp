@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
@@ -91,4 +91,4 @@ std::expected<void, std::string> install_executable(const std::filesystem::path&
     return {};
 }
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

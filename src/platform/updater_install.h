@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 
 // Replaces the executable at `installed` with `contents` in one step: the new file is written beside
 // it, synced, given the installed file's permissions and renamed over it, so the path always holds
@@ -15,4 +15,4 @@ namespace vellum_quills {
 [[nodiscard]] std::expected<void, std::string> install_executable(const std::filesystem::path& installed,
                                                                   std::span<const std::byte> contents);
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

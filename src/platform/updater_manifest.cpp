@@ -8,7 +8,7 @@
 
 #include "platform/updater_version.h"
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 namespace {
 
 using Json = nlohmann::json;
@@ -85,4 +85,4 @@ std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_v
     return manifest;
 }
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 
 // The one platform this build installs releases for.
 inline constexpr std::string_view update_platform_key = "linux-x86_64";
@@ -29,4 +29,4 @@ struct ReleaseManifest {
 // True for an absolute "https://" address with a host; anything else is never fetched.
 [[nodiscard]] bool is_https_address(std::string_view address);
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 namespace {
 
 constexpr std::string_view untrusted_prefix = "untrusted comment:";
@@ -119,4 +119,4 @@ std::expected<void, std::string> verify_minisign(std::span<const std::byte> data
     return {};
 }
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

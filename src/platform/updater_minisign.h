@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 
 struct MinisignPublicKey {
     std::array<std::uint8_t, 8> key_id{};
@@ -29,4 +29,4 @@ struct MinisignPublicKey {
 // The key id as minisign prints it (upper-case hex digits, no leading zeros).
 [[nodiscard]] std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id);
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

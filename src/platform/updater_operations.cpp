@@ -1,79 +1,82 @@
 #include "platform/updater_operations.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 #include <fmt/format.h>
 
-namespace vellum_quills {
+#include "main/command_texts.h"
+
+namespace vellum_quills::platform {
 namespace {
 
-std::optional<std::int64_t> integer_argument(const nlohmann::json& args, const char* name, std::int64_t minimum,
-                                             std::int64_t maximum) {
-    if (!args.is_object()) return std::nullopt;
-    auto found = args.find(name);
-    if (found == args.end()) return std::nullopt;
-    std::int64_t value = 0;
-    if (found->is_number_integer()) {
-        if (found->is_number_unsigned() && found->get<std::uint64_t>() > static_cast<std::uint64_t>(maximum)) {
-            return std::nullopt;
-        }
-        value = found->get<std::int64_t>();
-    } else if (found->is_number_float()) {
-        // Script numbers arrive as doubles; only whole ones name a handle or a time limit.
-        double number = found->get<double>();
-        if (!(number >= static_cast<double>(minimum) && number <= static_cast<double>(maximum)) ||
-            number != static_cast<double>(static_cast<std::int64_t>(number))) {
-            return std::nullopt;
-        }
-        value = static_cast<std::int64_t>(number);
-    } else {
-        return std::nullopt;
-    }
-    if (value < minimum || value > maximum) return std::nullopt;
-    return value;
-}
+constexpr std::string_view progress_event = "updater-progress";
 
-UpdaterAnswer::unexpected_type invalid(std::string_view command, std::string_view name, std::string_view wanted) {
-    return std::unexpected(fmt::format("Invalid arguments for {}: \"{}\" must be {}.", command, name, wanted));
+// Reads a whole number from `minimum` to `maximum`, or says what is wrong in the same words as the
+// program's commands. Script numbers may arrive as doubles; only whole ones name a handle or a limit.
+std::expected<std::int64_t, std::string> whole_number(std::string_view command, const nlohmann::json& args,
+                                                      const char* key, std::int64_t minimum, std::int64_t maximum) {
+    auto found = args.find(key);
+    if (found == args.end()) return std::unexpected(command_texts::missing_argument(command, key));
+    double number = found->is_number() ? found->get<double>() : std::nan("");
+    if (!std::isfinite(number) || number != std::floor(number) || number < static_cast<double>(minimum) ||
+        number > static_cast<double>(maximum)) {
+        return std::unexpected(command_texts::invalid_argument(
+            command, key, fmt::format("expected a whole number from {} to {}", minimum, maximum)));
+    }
+    return static_cast<std::int64_t>(number);
 }
 
 constexpr std::int64_t max_timeout = std::numeric_limits<std::uint32_t>::max();
-constexpr std::int64_t max_rid = std::numeric_limits<std::int64_t>::max() / 2;
+// Handles are counted up from 1; a double holds every one of them exactly.
+constexpr std::int64_t max_rid = std::int64_t{1} << 53;
+
+std::expected<std::uint32_t, std::string> timeout_of(std::string_view command, const nlohmann::json& args) {
+    auto timeout = whole_number(command, args, "timeout", 1, max_timeout);
+    if (!timeout) return std::unexpected(timeout.error());
+    return static_cast<std::uint32_t>(*timeout);
+}
+
+std::expected<std::int64_t, std::string> rid_of(std::string_view command, const nlohmann::json& args) {
+    return whole_number(command, args, "rid", 0, max_rid);
+}
 
 }  // namespace
 
-bool dispatch_updater_operation(UpdaterService& service, std::string_view command, const nlohmann::json& args,
-                                UpdaterProgress emit_progress, UpdaterReply reply) {
-    auto timeout = [&] { return integer_argument(args, "timeout", 1, max_timeout); };
-    auto rid = [&] { return integer_argument(args, "rid", 0, max_rid); };
-    constexpr std::string_view timeout_wanted = "a time limit in milliseconds";
-    constexpr std::string_view rid_wanted = "an update handle";
+NativeUpdaterService::NativeUpdaterService(UpdaterSettings settings, EmitEvent emit)
+    : updater_(std::move(settings)), emit_(std::move(emit)) {}
 
-    if (command == "updater.check") {
-        auto limit = timeout();
-        if (!limit) return reply(invalid(command, "timeout", timeout_wanted)), true;
-        service.check(static_cast<std::uint32_t>(*limit), std::move(reply));
-    } else if (command == "updater.download") {
-        auto handle = rid();
-        auto limit = timeout();
-        if (!handle) return reply(invalid(command, "rid", rid_wanted)), true;
-        if (!limit) return reply(invalid(command, "timeout", timeout_wanted)), true;
-        service.download(*handle, static_cast<std::uint32_t>(*limit), std::move(emit_progress), std::move(reply));
-    } else if (command == "updater.install") {
-        auto handle = rid();
-        if (!handle) return reply(invalid(command, "rid", rid_wanted)), true;
-        service.install(*handle, std::move(reply));
-    } else if (command == "resources.close") {
-        auto handle = rid();
-        if (!handle) return reply(invalid(command, "rid", rid_wanted)), true;
-        service.close(*handle);
-        reply("null");
-    } else {
-        return false;
-    }
-    return true;
+void NativeUpdaterService::check(const nlohmann::json& args, Reply reply) {
+    auto timeout = timeout_of("updater.check", args);
+    if (!timeout) return reply(std::unexpected(timeout.error()));
+    updater_.check(*timeout, std::move(reply));
 }
 
-}  // namespace vellum_quills
+void NativeUpdaterService::download(const nlohmann::json& args, Reply reply) {
+    auto rid = rid_of("updater.download", args);
+    if (!rid) return reply(std::unexpected(rid.error()));
+    auto timeout = timeout_of("updater.download", args);
+    if (!timeout) return reply(std::unexpected(timeout.error()));
+    updater_.download(
+        *rid, *timeout,
+        [emit = emit_](const nlohmann::json& payload) {
+            if (emit) emit(progress_event, payload);
+        },
+        std::move(reply));
+}
+
+void NativeUpdaterService::install(const nlohmann::json& args, Reply reply) {
+    auto rid = rid_of("updater.install", args);
+    if (!rid) return reply(std::unexpected(rid.error()));
+    updater_.install(*rid, std::move(reply));
+}
+
+void NativeUpdaterService::close(const nlohmann::json& args, Reply reply) {
+    auto rid = rid_of("resources.close", args);
+    if (!rid) return reply(std::unexpected(rid.error()));
+    updater_.close(*rid);
+    reply("null");
+}
+
+}  // namespace vellum_quills::platform

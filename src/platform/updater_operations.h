@@ -1,17 +1,32 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/updater_native.h"
 #include "platform/updater_service.h"
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 
-// Hands one of the page's updater operations ("updater.check", "updater.download", "updater.install",
-// "resources.close") with its JSON arguments to `service`. `emit_progress` receives the payloads of
-// the "updater-progress" event. Returns false, without replying, when `command` is none of the four.
-bool dispatch_updater_operation(UpdaterService& service, std::string_view command, const nlohmann::json& args,
-                                UpdaterProgress emit_progress, UpdaterReply reply);
+// Sends one event with its payload to the page.
+using EmitEvent = std::function<void(std::string_view event, const nlohmann::json& payload)>;
 
-}  // namespace vellum_quills
+// The page's four updater operations over the native updater: reads their arguments as
+// docs/bridge.md gives them and sends the download's progress as the event "updater-progress".
+class NativeUpdaterService final : public UpdaterService {
+public:
+    NativeUpdaterService(UpdaterSettings settings, EmitEvent emit);
+
+    void check(const nlohmann::json& args, Reply reply) override;     // {timeout}
+    void download(const nlohmann::json& args, Reply reply) override;  // {rid, timeout}
+    void install(const nlohmann::json& args, Reply reply) override;   // {rid}
+    void close(const nlohmann::json& args, Reply reply) override;     // {rid}
+
+private:
+    NativeUpdater updater_;
+    EmitEvent emit_;
+};
+
+}  // namespace vellum_quills::platform

@@ -1,46 +1,37 @@
 #pragma once
+// The page's four updater operations go to one service. Until the native updater is wired in, every
+// operation answers that the updater is not available.
 
-#include <cstdint>
-#include <expected>
-#include <functional>
-#include <memory>
-#include <string>
+#include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
-#include "platform/updater_settings.h"
+#include "main/dispatcher.h"
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 
-// One answer to the page: compact JSON text, or the error text the page shows.
-using UpdaterAnswer = std::expected<std::string, std::string>;
-using UpdaterReply = std::function<void(UpdaterAnswer)>;
-// One "updater-progress" payload: {rid, event, data}.
-using UpdaterProgress = std::function<void(const nlohmann::json& payload)>;
-
-// The native updater behind the page's updater operations. Work runs asynchronously on the GLib main
-// context of the thread that calls it (network) or on a worker thread (verification, unpacking,
-// installing); every reply and progress event arrives on that calling thread, each reply exactly once.
-// Destroying the service cancels what is in flight; no callback runs after that.
 class UpdaterService {
 public:
-    explicit UpdaterService(UpdaterSettings settings);
-    ~UpdaterService();
-    UpdaterService(const UpdaterService&) = delete;
-    UpdaterService& operator=(const UpdaterService&) = delete;
-
-    // Answers null when the feed offers nothing strictly newer, else {rid, version, currentVersion, date, body}.
-    void check(std::uint32_t timeout_ms, UpdaterReply reply);
-    // Answers null once the release's bytes are in and their signature has been verified; the handle
-    // keeps them for `install`.
-    void download(std::int64_t rid, std::uint32_t timeout_ms, UpdaterProgress on_progress, UpdaterReply reply);
-    // Answers null once the new executable has replaced the installed one; the handle then holds no bytes.
-    void install(std::int64_t rid, UpdaterReply reply);
-    // Forgets the handle, cancelling its download if one runs.
-    void close(std::int64_t rid);
-
-private:
-    std::shared_ptr<struct UpdaterState> state_;
+    virtual ~UpdaterService() = default;
+    // Each answers through `reply` exactly once, on the main thread; `args` are the page's arguments
+    // as docs/bridge.md gives them.
+    virtual void check(const nlohmann::json& args, Reply reply) = 0;
+    virtual void download(const nlohmann::json& args, Reply reply) = 0;
+    virtual void install(const nlohmann::json& args, Reply reply) = 0;
+    virtual void close(const nlohmann::json& args, Reply reply) = 0;
 };
 
-}  // namespace vellum_quills
+inline constexpr std::string_view updater_unavailable = "The updater is not available.";
+
+class UnavailableUpdater final : public UpdaterService {
+public:
+    void check(const nlohmann::json&, Reply reply) override { refuse(reply); }
+    void download(const nlohmann::json&, Reply reply) override { refuse(reply); }
+    void install(const nlohmann::json&, Reply reply) override { refuse(reply); }
+    void close(const nlohmann::json&, Reply reply) override { refuse(reply); }
+
+private:
+    static void refuse(const Reply& reply) { reply(std::unexpected(std::string(updater_unavailable))); }
+};
+
+}  // namespace vellum_quills::platform

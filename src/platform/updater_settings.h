@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 
 struct UpdaterSettings {
     std::string feed_url;              // the release manifest, HTTPS only
@@ -14,7 +14,4 @@ struct UpdaterSettings {
     std::string executable_name;       // the one entry a release archive holds
 };
 
-// The settings this build was configured with; the installed program is the running executable.
-[[nodiscard]] UpdaterSettings compiled_updater_settings();
-
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

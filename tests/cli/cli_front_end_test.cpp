@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "cli/cli.h"
@@ -203,13 +205,16 @@ TEST_F(CliFrontEnd, ChangesLeaveTheDesktopSelectionAlone) {
 }
 
 TEST_F(CliFrontEnd, FirstArgumentChoosesTheMode) {
+    // Without a display the desktop program stops before it touches the bus, which tells the two
+    // modes apart here.
+    ::unsetenv("DISPLAY");
     const std::vector<std::vector<std::string>> desktop = {{}, {"CLI"}, {"cli2"}, {"x", "cli"}, {"--library", "cli"}};
     for (const auto& arguments : desktop) {
         SCOPED_TRACE(arguments.empty() ? "none" : arguments[0]);
         ProcessResult result = run_process(VQ_EXECUTABLE, arguments);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "The desktop panel is not in this build.\n");
+        EXPECT_EQ(result.err, "could not build vellum-quills: cannot open display: \n");
     }
     EXPECT_EQ(answer({"overview"})["banks"][0]["name"], "Personal");
 }

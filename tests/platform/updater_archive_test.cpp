@@ -7,7 +7,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 namespace {
 
 enum class Kind { file, folder, symlink, hardlink };
@@ -134,4 +134,4 @@ TEST(UpdaterArchive, RefusesBytesThatAreNoTarGz) {
 }
 
 }  // namespace
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-namespace vellum_quills {
+#include "main/app_config.h"
+
+namespace vellum_quills::platform {
 namespace {
 
 // Key pairs and signatures made with Debian's minisign; only the public keys are kept.
@@ -120,6 +122,11 @@ TEST_F(UpdaterMinisign, RefusesChangedOrForeignSignatures) {
     EXPECT_EQ(not_base64.error(), "The release signature is not a minisign signature.");
 }
 
+TEST(UpdaterMinisignKey, ReadsTheConfiguredReleaseKey) {
+    auto key = parse_minisign_public_key(app_config::UPDATER.public_key);
+    EXPECT_TRUE(key) << key.error();
+}
+
 TEST(UpdaterMinisignKey, RefusesWhatIsNotAPublicKey) {
     const std::string rows[] = {
         "",
@@ -137,4 +144,4 @@ TEST(UpdaterMinisignKey, RefusesWhatIsNotAPublicKey) {
 }
 
 }  // namespace
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 namespace {
 
 TEST(UpdaterVersion, ReadsOnlySemanticVersions) {
@@ -69,4 +69,4 @@ TEST(UpdaterVersion, OffersOnlyStrictlyNewerReleases) {
 }
 
 }  // namespace
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

@@ -17,11 +17,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/updater_native.h"
 #include "platform/updater_operations.h"
-#include "platform/updater_service.h"
 #include "temporary_folder.h"
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ struct Feed {
     }
 };
 
-class UpdaterServiceFeed : public ::testing::Test {
+class UpdaterNativeFeed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The feed is on this machine: a proxy from the environment must not carry the requests away.
@@ -154,11 +154,11 @@ protected:
         return *answer;
     }
 
-    static UpdaterAnswer check(UpdaterService& service, std::uint32_t timeout_ms = 15000) {
+    static UpdaterAnswer check(NativeUpdater& service, std::uint32_t timeout_ms = 15000) {
         return await([&](UpdaterReply reply) { service.check(timeout_ms, std::move(reply)); });
     }
 
-    static UpdaterAnswer download(UpdaterService& service, std::int64_t rid, std::vector<Json>* events = nullptr,
+    static UpdaterAnswer download(NativeUpdater& service, std::int64_t rid, std::vector<Json>* events = nullptr,
                                   std::uint32_t timeout_ms = 120000) {
         return await([&](UpdaterReply reply) {
             service.download(
@@ -170,7 +170,7 @@ protected:
         });
     }
 
-    static UpdaterAnswer install_update(UpdaterService& service, std::int64_t rid) {
+    static UpdaterAnswer install_update(NativeUpdater& service, std::int64_t rid) {
         return await([&](UpdaterReply reply) { service.install(rid, std::move(reply)); });
     }
 
@@ -179,10 +179,10 @@ protected:
     fs::path executable;
 };
 
-std::unique_ptr<Feed> UpdaterServiceFeed::feed;
+std::unique_ptr<Feed> UpdaterNativeFeed::feed;
 
-TEST_F(UpdaterServiceFeed, ChecksDownloadsVerifiesAndInstallsANewerRelease) {
-    UpdaterService service(settings(
+TEST_F(UpdaterNativeFeed, ChecksDownloadsVerifiesAndInstallsANewerRelease) {
+    NativeUpdater service(settings(
         publish("good.json", manifest("1.15.0", feed->https("/releases/good.tar.gz"), "good.minisig").dump())));
     auto offer = check(service);
     ASSERT_TRUE(offer) << offer.error();
@@ -231,7 +231,7 @@ TEST_F(UpdaterServiceFeed, ChecksDownloadsVerifiesAndInstallsANewerRelease) {
     EXPECT_EQ(again.error(), "The update has not been downloaded and verified.");
 }
 
-TEST_F(UpdaterServiceFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
+TEST_F(UpdaterNativeFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
     const std::string good = feed->https("/releases/good.tar.gz");
     publish("good.json", manifest("1.15.0", good, "good.minisig").dump());
     // minisign names the key id at the end of the comment line of a public-key file.
@@ -286,7 +286,7 @@ TEST_F(UpdaterServiceFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UpdaterService service(settings(row.feed_url));
+        NativeUpdater service(settings(row.feed_url));
         std::int64_t rid = -1;
         auto result = check(service, row.check_timeout_ms);
         if (result && *result != "null") {
@@ -311,20 +311,20 @@ TEST_F(UpdaterServiceFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
     }
 }
 
-TEST_F(UpdaterServiceFeed, TrustsOnlyTheConfiguredCertificateAuthorities) {
+TEST_F(UpdaterNativeFeed, TrustsOnlyTheConfiguredCertificateAuthorities) {
     // Named as "localhost": TLS sessions are resumed by server name within a process, and a resumed
     // session would skip the certificate check that this test is about.
     auto with_system_trust = settings("https://localhost:" + std::to_string(feed->https_port) + "/good.json");
     with_system_trust.ca_file.clear();
     publish("good.json", manifest("1.15.0", feed->https("/releases/good.tar.gz"), "good.minisig").dump());
-    UpdaterService service(with_system_trust);
+    NativeUpdater service(with_system_trust);
     auto offer = check(service);
     ASSERT_FALSE(offer);
     EXPECT_EQ(offer.error(), "The update check failed: Unacceptable TLS certificate");
 }
 
-TEST_F(UpdaterServiceFeed, ClosingTheHandleCancelsItsDownload) {
-    UpdaterService service(settings(publish(
+TEST_F(UpdaterNativeFeed, ClosingTheHandleCancelsItsDownload) {
+    NativeUpdater service(settings(publish(
         "slow-release.json", manifest("1.15.0", feed->https("/slow/releases/good.tar.gz"), "good.minisig").dump())));
     auto offer = check(service);
     ASSERT_TRUE(offer) << offer.error();
@@ -340,10 +340,10 @@ TEST_F(UpdaterServiceFeed, ClosingTheHandleCancelsItsDownload) {
     EXPECT_EQ(installed.error(), "There is no update with the handle " + std::to_string(rid) + ".");
 }
 
-TEST_F(UpdaterServiceFeed, DestroyingTheServiceSilencesWhatIsInFlight) {
+TEST_F(UpdaterNativeFeed, DestroyingTheServiceSilencesWhatIsInFlight) {
     bool replied = false;
     {
-        UpdaterService service(settings(feed->https("/slow/good.json")));
+        NativeUpdater service(settings(feed->https("/slow/good.json")));
         service.check(15000, [&](UpdaterAnswer) { replied = true; });
     }
     // Let the cancelled request wind down; its reply must not arrive.
@@ -355,57 +355,74 @@ TEST_F(UpdaterServiceFeed, DestroyingTheServiceSilencesWhatIsInFlight) {
     EXPECT_FALSE(replied);
 }
 
-TEST_F(UpdaterServiceFeed, PageOperationsReachTheService) {
+TEST_F(UpdaterNativeFeed, PageOperationsReachTheUpdater) {
     publish("good.json", manifest("1.15.0", feed->https("/releases/good.tar.gz"), "good.minisig").dump());
-    UpdaterService service(settings(feed->https("/good.json")));
-    std::vector<Json> events;
-    auto operation = [&](std::string_view command, const Json& args) {
-        return await([&](UpdaterReply reply) {
-            bool handled = dispatch_updater_operation(
-                service, command, args, [&](const Json& payload) { events.push_back(payload); }, reply);
-            if (!handled) reply(std::unexpected(std::string("not handled")));
-        });
+    std::vector<std::pair<std::string, Json>> events;
+    NativeUpdaterService service(settings(feed->https("/good.json")), [&](std::string_view event, const Json& payload) {
+        events.emplace_back(event, payload);
+    });
+    using Operation = void (NativeUpdaterService::*)(const Json&, Reply);
+    auto call = [&](Operation operation, const Json& args) {
+        return await([&](UpdaterReply reply) { (service.*operation)(args, std::move(reply)); });
     };
 
-    auto offer = operation("updater.check", {{"timeout", 15000.0}});
+    // The page's numbers arrive as doubles.
+    auto offer = call(&NativeUpdaterService::check, {{"timeout", 15000.0}});
     ASSERT_TRUE(offer) << offer.error();
     double rid = Json::parse(*offer).at("rid").get<double>();
-    auto downloaded = operation("updater.download", {{"rid", rid}, {"timeout", 120000}});
+    auto downloaded = call(&NativeUpdaterService::download, {{"rid", rid}, {"timeout", 120000.0}});
     ASSERT_TRUE(downloaded) << downloaded.error();
-    EXPECT_FALSE(events.empty());
-    EXPECT_EQ(operation("updater.install", {{"rid", rid}}), UpdaterAnswer("null"));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().first, "updater-progress");
+    EXPECT_EQ(events.front().second.at("event"), "Started");
+    EXPECT_EQ(events.back().second.at("event"), "Finished");
+    EXPECT_EQ(call(&NativeUpdaterService::install, {{"rid", rid}}), UpdaterAnswer("null"));
     EXPECT_EQ(read_file(executable), new_program);
-    EXPECT_EQ(operation("resources.close", {{"rid", rid}}), UpdaterAnswer("null"));
+    EXPECT_EQ(call(&NativeUpdaterService::close, {{"rid", rid}}), UpdaterAnswer("null"));
+    EXPECT_EQ(call(&NativeUpdaterService::install, {{"rid", rid}}),
+              UpdaterAnswer(std::unexpected("There is no update with the handle 1.")));
 
     struct Row {
-        const char* command;
+        const char* name;
+        Operation operation;
         Json args;
         std::string error;
     };
     const Row rows[] = {
-        {"updater.check", Json::object(),
-         "Invalid arguments for updater.check: \"timeout\" must be a time limit in milliseconds."},
-        {"updater.check",
+        {"no timeout", &NativeUpdaterService::check, Json::object(),
+         "invalid args `timeout` for command `updater.check`: command updater.check missing required key timeout"},
+        {"negative timeout",
+         &NativeUpdaterService::check,
          {{"timeout", -1}},
-         "Invalid arguments for updater.check: \"timeout\" must be a time limit in milliseconds."},
-        {"updater.check",
+         "invalid args `timeout` for command `updater.check`: expected a whole number from 1 to 4294967295"},
+        {"timeout as text",
+         &NativeUpdaterService::check,
          {{"timeout", "15000"}},
-         "Invalid arguments for updater.check: \"timeout\" must be a time limit in milliseconds."},
-        {"updater.download",
+         "invalid args `timeout` for command `updater.check`: expected a whole number from 1 to 4294967295"},
+        {"no rid",
+         &NativeUpdaterService::download,
          {{"timeout", 1000}},
-         "Invalid arguments for updater.download: \"rid\" must be an update handle."},
-        {"updater.download",
+         "invalid args `rid` for command `updater.download`: command updater.download missing required key rid"},
+        {"fractional rid",
+         &NativeUpdaterService::download,
          {{"rid", 1.5}, {"timeout", 1000}},
-         "Invalid arguments for updater.download: \"rid\" must be an update handle."},
-        {"updater.install", {{"rid", 99}}, "There is no update with the handle 99."},
-        {"resources.close", Json::array(), "Invalid arguments for resources.close: \"rid\" must be an update handle."},
-        {"updater.download_and_install", {{"rid", 1}}, "not handled"},
+         "invalid args `rid` for command `updater.download`: expected a whole number from 0 to 9007199254740992"},
+        {"unknown handle",
+         &NativeUpdaterService::download,
+         {{"rid", 99}, {"timeout", 1000}},
+         "There is no update with the handle 99."},
+        {"install of unknown handle",
+         &NativeUpdaterService::install,
+         {{"rid", 99}},
+         "There is no update with the handle 99."},
+        {"close without rid", &NativeUpdaterService::close, Json::object(),
+         "invalid args `rid` for command `resources.close`: command resources.close missing required key rid"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.command + (" " + row.args.dump()));
-        EXPECT_EQ(operation(row.command, row.args), UpdaterAnswer(std::unexpected(row.error)));
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(call(row.operation, row.args), UpdaterAnswer(std::unexpected(row.error)));
     }
 }
 
 }  // namespace
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

@@ -1,4 +1,4 @@
-#include "platform/updater_service.h"
+#include "platform/updater_native.h"
 
 #include <map>
 #include <optional>
@@ -17,7 +17,7 @@
 #include "platform/updater_version.h"
 #include "platform/updater_worker.h"
 
-namespace vellum_quills {
+namespace vellum_quills::platform {
 
 namespace {
 
@@ -111,16 +111,16 @@ nlohmann::ordered_json optional_json(const std::optional<std::string>& text) {
 
 }  // namespace
 
-UpdaterService::UpdaterService(UpdaterSettings settings) : state_(make_state(std::move(settings))) {}
+NativeUpdater::NativeUpdater(UpdaterSettings settings) : state_(make_state(std::move(settings))) {}
 
-UpdaterService::~UpdaterService() {
+NativeUpdater::~NativeUpdater() {
     state_->shut_down = true;
     // Copied first: each cancellation may finish its fetch at once and erase it from the set.
     std::vector<GCancellable*> running(state_->fetches.begin(), state_->fetches.end());
     for (GCancellable* cancellable : running) g_cancellable_cancel(cancellable);
 }
 
-void UpdaterService::check(std::uint32_t timeout_ms, UpdaterReply reply) {
+void NativeUpdater::check(std::uint32_t timeout_ms, UpdaterReply reply) {
     auto state = state_;
     if (!state->session_error.empty()) return reply(std::unexpected(state->session_error));
     if (!state->public_key) return reply(std::unexpected(state->public_key.error()));
@@ -152,8 +152,8 @@ void UpdaterService::check(std::uint32_t timeout_ms, UpdaterReply reply) {
     });
 }
 
-void UpdaterService::download(std::int64_t rid, std::uint32_t timeout_ms, UpdaterProgress on_progress,
-                              UpdaterReply reply) {
+void NativeUpdater::download(std::int64_t rid, std::uint32_t timeout_ms, UpdaterProgress on_progress,
+                             UpdaterReply reply) {
     auto state = state_;
     UpdateHandle* handle = state->handle(rid);
     if (handle == nullptr) return reply(std::unexpected(fmt::format("There is no update with the handle {}.", rid)));
@@ -208,7 +208,7 @@ void UpdaterService::download(std::int64_t rid, std::uint32_t timeout_ms, Update
         });
 }
 
-void UpdaterService::install(std::int64_t rid, UpdaterReply reply) {
+void NativeUpdater::install(std::int64_t rid, UpdaterReply reply) {
     auto state = state_;
     UpdateHandle* handle = state->handle(rid);
     if (handle == nullptr) return reply(std::unexpected(fmt::format("There is no update with the handle {}.", rid)));
@@ -241,7 +241,7 @@ void UpdaterService::install(std::int64_t rid, UpdaterReply reply) {
         });
 }
 
-void UpdaterService::close(std::int64_t rid) {
+void NativeUpdater::close(std::int64_t rid) {
     auto found = state_->handles.find(rid);
     if (found == state_->handles.end()) return;
     GCancellable* download = found->second.download;
@@ -249,4 +249,4 @@ void UpdaterService::close(std::int64_t rid) {
     if (download != nullptr) g_cancellable_cancel(download);
 }
 
-}  // namespace vellum_quills
+}  // namespace vellum_quills::platform

@@ -1,0 +1,12 @@
+// The placeholder page as the panel benchmark needs it: it asks for the library at once, as the real
+// page does, and notes in the diagnostics log when the answer has arrived, so the benchmark reads
+// the moment from outside the program.
+const bridge = window.webkit.messageHandlers.vellumQuills;
+const root = document.getElementById('root');
+bridge.postMessage({ cmd: 'load_library', args: {} }).then((library) => {
+  root.textContent = `${library.prompts.length} prompts`;
+  return bridge.postMessage({
+    cmd: 'updater_trace',
+    args: { event: 'bench.libraryLoaded', detail: String(library.prompts.length) },
+  });
+});

@@ -1,0 +1,27 @@
+#pragma once
+// The host side of the bridge: every message the page posts to `vellumQuills` is admitted or refused
+// here, then handed to the dispatcher (the nine program commands) or carried out on the platform.
+
+#include <string_view>
+
+#include "main/dispatcher.h"
+#include "platform/main_window.h"
+#include "platform/updater_service.h"
+
+namespace vellum_quills::platform {
+
+class BridgeHost {
+public:
+    // Everything given must outlive the host.
+    BridgeHost(Dispatcher& dispatcher, MainWindow& window, UpdaterService& updater);
+
+    // On the main thread, for one message of window "main"; answers through `reply` exactly once.
+    void handle(std::string_view page_uri, std::string_view message, Reply reply);
+
+private:
+    Dispatcher& dispatcher_;
+    MainWindow& window_;
+    UpdaterService& updater_;
+};
+
+}  // namespace vellum_quills::platform

@@ -1,0 +1,67 @@
+#pragma once
+// The tray icon: our own StatusNotifierItem on the session bus, registered with the desktop's
+// org.kde.StatusNotifierWatcher; where no watcher runs, a GtkStatusIcon in the XEmbed tray instead.
+// The menu is ours and is never attached to the icon: a click decides whether it opens.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/tray_events.h"
+
+namespace vellum_quills::platform {
+
+struct TrayMenuItem {
+    std::string id;
+    std::string label;
+};
+
+class TrayMenu {
+public:
+    static std::expected<std::unique_ptr<TrayMenu>, std::string> create(const std::vector<TrayMenuItem>& items,
+                                                                        std::function<void(std::string_view id)> on_item);
+    ~TrayMenu();
+    TrayMenu(const TrayMenu&) = delete;
+    TrayMenu& operator=(const TrayMenu&) = delete;
+
+    // Opens the menu at the pointer.
+    void pop_up();
+
+    struct Impl;
+
+private:
+    explicit TrayMenu(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+struct TrayIcon {
+    std::string id;
+    std::string tooltip;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // row by row, 8 bits per sample
+};
+
+class Tray {
+public:
+    static std::expected<std::unique_ptr<Tray>, std::string> create(const TrayIcon& icon,
+                                                                    std::function<void(TrayEvent)> on_event);
+    ~Tray();
+    Tray(const Tray&) = delete;
+    Tray& operator=(const Tray&) = delete;
+
+    struct Impl;
+
+private:
+    explicit Tray(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The icon as StatusNotifierItem's IconPixmap carries it: ARGB32 samples in network byte order.
+[[nodiscard]] std::vector<std::uint8_t> argb_from_rgba(const std::vector<std::uint8_t>& rgba);
+
+}  // namespace vellum_quills::platform

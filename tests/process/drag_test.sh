@@ -1,0 +1,42 @@
+# The drag strip: a primary press inside the region the page reported moves the window; presses
+# outside it, or before any report, reach the page and move nothing.
+source "$(dirname "$0")/harness.sh"
+
+start_session "$VQ_TESTING_EXECUTABLE" --automation
+window=$(panel_window)
+page_script 'window.__presses = 0;
+  document.addEventListener("mousedown", () => { window.__presses += 1; }, true); return null;' >/dev/null
+
+# drag DX DY FROM_X FROM_Y: presses at FROM (relative to the window), moves by DX DY, releases.
+drag() {
+  read -r x y _ < <(geometry "$window")
+  xdotool mousemove $((x + $3)) $((y + $4)) mousedown 1
+  sleep 0.2
+  xdotool mousemove $((x + $3 + $1 / 2)) $((y + $4 + $2 / 2))
+  sleep 0.1
+  xdotool mousemove $((x + $3 + $1)) $((y + $4 + $2))
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.3
+}
+place() { geometry "$window" | awk '{ print $1, $2 }'; }
+
+start_place=$(place)
+drag 100 50 10 10
+expect_eq "a press before any report" "$start_place" "$(place)"
+expect_eq "presses the page received" 1 "$(page_script 'return window.__presses;')"
+
+expect_eq "set_drag_region" '{"ok":null}' "$(page_call set_drag_region '{"width":200,"height":48}')"
+for outside in "250 10" "10 60" "200 10" "10 48"; do
+  drag 100 50 $outside
+  expect_eq "a press at $outside" "$start_place" "$(place)"
+done
+expect_eq "presses the page received" 5 "$(page_script 'return window.__presses;')"
+
+read -r x0 y0 < <(place)
+drag 100 50 10 10
+expect_eq "a press inside the region" "$((x0 + 100)) $((y0 + 50))" "$(place)"
+drag -60 -20 0 0
+expect_eq "a press at the region's corner" "$((x0 + 40)) $((y0 + 30))" "$(place)"
+expect_eq "presses the page received" 5 "$(page_script 'return window.__presses;')"
+pass

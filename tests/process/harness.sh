@@ -1,0 +1,131 @@
+# Shared by the process tests (sourced). Each test runs the real program inside its own X server and
+# session bus (run_isolated.sh), with HOME in a temporary folder, and checks what a user or the desktop
+# would see from outside: windows, X properties, the bus, files and exit statuses.
+set -euo pipefail
+: "${VQ_EXECUTABLE:?}" "${VQ_TESTING_EXECUTABLE:?}" "${VQ_FAKE_WATCHER:?}"
+
+HOME=$(mktemp -d)
+export HOME
+unset XDG_DATA_HOME XDG_STATE_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
+normal_data="$HOME/.local/share/local.vellum-quill"
+testing_data="$HOME/.local/share/local.vellum-quill.testing"
+normal_log="$HOME/.local/state/local.vellum-quill/updater.jsonl"
+testing_log="$HOME/.local/state/local.vellum-quill.testing/updater.jsonl"
+started_pids=()
+webdriver_port=""
+session=""
+
+cleanup() {
+  local pid
+  if [ -n "$session" ]; then curl -s -m 5 -X DELETE "http://127.0.0.1:$webdriver_port/session/$session" >/dev/null || true; fi
+  for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$HOME"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for file in "$HOME"/*.err; do [ -s "$file" ] && { echo "--- $file" >&2; tail -n 20 "$file" >&2; }; done
+  exit 1
+}
+
+pass() { echo "1 passed, 0 failed"; }
+
+expect_eq() {  # expect_eq WHAT EXPECTED ACTUAL
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# wait_until SECONDS COMMAND...: polls every 50 ms; status 1 when time runs out.
+wait_until() {
+  local deadline=$(( $(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e9 }') ))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# start PROGRAM ARGS...: in the background, its output in $HOME/<n>.out and .err; sets $pid.
+start() {
+  local index=${#started_pids[@]}
+  "$@" >"$HOME/$index.out" 2>"$HOME/$index.err" &
+  pid=$!
+  started_pids+=("$pid")
+}
+
+# The panel's window, found by its title; empty when it is not mapped.
+panel_window() { xdotool search --onlyvisible --name '^vellum-quills$' 2>/dev/null | head -n 1; }
+panel_shown() { [ -n "$(panel_window)" ]; }
+panel_hidden() { [ -z "$(panel_window)" ]; }
+wait_shown() { wait_until "${1:-30}" panel_shown || fail "the panel did not show"; }
+wait_hidden() { wait_until "${1:-10}" panel_hidden || fail "the panel did not hide"; }
+
+# geometry WINDOW: "x y width height" as the X server has it.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                           /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print x, y, w, h}'
+}
+
+# events LOG: the recorded event names, one per line.
+events() { [ -f "$1" ] && jq -r .event "$1" || true; }
+
+# running PID: alive and not yet a zombie waiting to be reaped.
+running() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+ended() { ! running "$1"; }
+
+# wait_exit PID SECONDS: waits for a child that should end on its own and sets $status to its exit
+# status, or to "still running".
+wait_exit() {
+  status="still running"
+  wait_until "$2" ended "$1" || return 0
+  status=0
+  wait "$1" || status=$?
+}
+
+# --- Driving the page through WebKitWebDriver (testing build, started with --automation) -------
+
+# start_session BINARY ARGS...: WebKitWebDriver starts BINARY with ARGS; sets $session.
+start_session() {
+  local binary=$1
+  shift
+  local args
+  args=$(printf '%s\n' "$@" | jq -R . | jq -sc .)
+  webdriver_port=$((20000 + RANDOM % 20000))
+  start WebKitWebDriver --port="$webdriver_port" --host=127.0.0.1
+  wait_until 10 curl -sf "http://127.0.0.1:$webdriver_port/status" || fail "WebKitWebDriver did not start"
+  local capabilities
+  capabilities=$(jq -nc --arg binary "$binary" --argjson args "$args" \
+    '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $binary, args: $args}}}}')
+  local answer
+  answer=$(curl -s -m 60 -X POST "http://127.0.0.1:$webdriver_port/session" -H 'Content-Type: application/json' -d "$capabilities")
+  session=$(echo "$answer" | jq -r '.value.sessionId // empty')
+  [ -n "$session" ] || fail "no WebDriver session: $answer"
+}
+
+# page_script SCRIPT: runs SCRIPT (a function body) in the page and prints its result as JSON.
+page_script() {
+  curl -s -m 30 -X POST "http://127.0.0.1:$webdriver_port/session/$session/execute/sync" \
+    -H 'Content-Type: application/json' -d "$(jq -nc --arg script "$1" '{script: $script, args: []}')" | jq -c .value
+}
+
+# page_call CMD ARGS_JSON: posts one bridge message as the page does; prints {"ok": answer} or
+# {"error": text}.
+page_call() {
+  local script
+  script='const done = arguments[arguments.length - 1];
+    window.webkit.messageHandlers.vellumQuills.postMessage({cmd: arguments[0], args: arguments[1]})
+      .then((value) => done({ok: value === undefined ? null : value}),
+            (error) => done({error: typeof error === "string" ? error : String(error && error.message)}));'
+  curl -s -m 30 -X POST "http://127.0.0.1:$webdriver_port/session/$session/execute/async" \
+    -H 'Content-Type: application/json' \
+    -d "$(jq -nc --arg script "$script" --arg cmd "$1" --argjson args "$2" '{script: $script, args: [$cmd, $args]}')" |
+    jq -c .value
+}

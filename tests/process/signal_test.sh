@@ -1,0 +1,14 @@
+# SIGTERM and SIGINT end the program as a quit does: both exit records, status 0.
+source "$(dirname "$0")/harness.sh"
+
+for signal in TERM INT; do
+  rm -f "$normal_log"
+  start "$VQ_EXECUTABLE"
+  wait_shown
+  wait_until 5 test -s "$normal_log" || fail "nothing recorded at start"
+  kill -s "$signal" "$pid"
+  wait_exit "$pid" 20
+  expect_eq "exit status after SIG$signal" 0 "$status"
+  expect_eq "records after SIG$signal" "app.started app.exitRequested app.exited" "$(events "$normal_log" | xargs)"
+done
+pass

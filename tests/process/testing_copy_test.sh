@@ -1,0 +1,35 @@
+# The testing build copies the normal build's library when it has none of its own, at every such
+# start, and never over a library it has.
+source "$(dirname "$0")/harness.sh"
+
+banks() { "$VQ_EXECUTABLE" cli --library "$1" overview | jq -c '[.banks[].name] | sort'; }
+run_testing_build() {
+  start "$VQ_TESTING_EXECUTABLE"
+  wait_shown
+  kill "$pid"
+  wait_exit "$pid" 20
+  expect_eq "exit status" 0 "$status"
+}
+
+# No normal library: nothing is copied, and the library made at the first request is a new one.
+run_testing_build
+: >"$HOME/fresh.sqlite3"
+fresh=$(banks "$HOME/fresh.sqlite3")
+[ ! -e "$testing_data/library.sqlite3" ] || expect_eq "a new library" "$fresh" "$(banks "$testing_data/library.sqlite3")"
+rm -f "$testing_data/library.sqlite3"
+
+mkdir -p "$normal_data"
+normal="$normal_data/library.sqlite3"
+: >"$normal"
+"$VQ_EXECUTABLE" cli --library "$normal" bank-create Original >/dev/null
+run_testing_build
+expect_eq "copied library" '["Original"]' "$(banks "$testing_data/library.sqlite3")"
+
+"$VQ_EXECUTABLE" cli --library "$normal" bank-create Later >/dev/null
+run_testing_build
+expect_eq "a library of its own is kept" '["Original"]' "$(banks "$testing_data/library.sqlite3")"
+
+rm "$testing_data/library.sqlite3"
+run_testing_build
+expect_eq "copied again once deleted" '["Later","Original"]' "$(banks "$testing_data/library.sqlite3")"
+pass
