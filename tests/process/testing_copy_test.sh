@@ -32,4 +32,14 @@ expect_eq "a library of its own is kept" '["Original"]' "$(banks "$testing_data/
 rm "$testing_data/library.sqlite3"
 run_testing_build
 expect_eq "copied again once deleted" '["Later","Original"]' "$(banks "$testing_data/library.sqlite3")"
+
+# A copy that fails ends the start-up with the store's text.
+rm "$testing_data/library.sqlite3"
+rm "$normal"
+mkdir "$normal"
+start "$VQ_TESTING_EXECUTABLE"
+wait_exit "$pid" 30
+[ "$status" != 0 ] && [ "$status" != "still running" ] || fail "start-up went on after a failed copy: $status"
+grep -q '^Failed to setup app: error encountered during setup hook: ' "$HOME/$((${#started_pids[@]} - 1)).err" ||
+  fail "no set-up failure text"
 pass
