@@ -2,9 +2,10 @@
 //
 //   node generate_app_config.mjs shared CONFIG OUT
 //       everything both executables share, the default window icon decoded to RGBA included
-//   node generate_app_config.mjs identity CONFIG OUT IDENTIFIER [ENDPOINT PUBLIC_KEY]
+//   node generate_app_config.mjs identity CONFIG OUT IDENTIFIER [ENDPOINT PUBLIC_KEY CA_FILE]
 //       the identifier and the updater settings of one executable; an empty ENDPOINT or
-//       PUBLIC_KEY keeps the configured one
+//       PUBLIC_KEY keeps the configured one; CA_FILE (certificate authorities trusted for the feed
+//       instead of the system's) is empty unless given
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -173,7 +174,7 @@ const std::array<std::uint8_t, ICON_SIZE * ICON_SIZE * 4> DEFAULT_WINDOW_ICON = 
 `;
 }
 
-function identity(config, identifier, endpoint, publicKey) {
+function identity(config, identifier, endpoint, publicKey, caFile) {
   const updater = config.updater;
   const chosenEndpoint = endpoint || updater.endpoint;
   const chosenKey = publicKey || updater.publicKey;
@@ -188,13 +189,14 @@ const std::string_view IDENTIFIER = ${cppString(identifier)};
 const UpdaterSettings UPDATER = {
     ${cppString(chosenEndpoint)},
     ${cppString(chosenKey)},
+    ${cppString(caFile || '')},
 };
 
 }  // namespace vellum_quills::app_config
 `;
 }
 
-const [mode, configPath, out, identifier, endpoint, publicKey] = process.argv.slice(2);
+const [mode, configPath, out, identifier, endpoint, publicKey, caFile] = process.argv.slice(2);
 let config;
 try {
   config = JSON.parse(readFileSync(configPath, 'utf8'));
@@ -202,5 +204,5 @@ try {
   fail(`${configPath}: ${error.message}`);
 }
 if (mode === 'shared') writeFileSync(out, shared(config, configPath));
-else if (mode === 'identity' && identifier) writeFileSync(out, identity(config, identifier, endpoint, publicKey));
-else fail('usage: generate_app_config.mjs shared CONFIG OUT | identity CONFIG OUT IDENTIFIER [ENDPOINT KEY]');
+else if (mode === 'identity' && identifier) writeFileSync(out, identity(config, identifier, endpoint, publicKey, caFile));
+else fail('usage: generate_app_config.mjs shared CONFIG OUT | identity CONFIG OUT IDENTIFIER [ENDPOINT KEY CA_FILE]');

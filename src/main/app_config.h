@@ -103,6 +103,7 @@ extern const std::array<PagePermission, 18> PAGE_PERMISSIONS;
 struct UpdaterSettings {
     std::string_view endpoint;    // the release manifest, HTTPS
     std::string_view public_key;  // minisign public key file, base64 (152 characters)
+    std::string_view ca_file;     // certificate authorities trusted instead of the system's; empty: the system's
 };
 
 extern const UpdaterSettings UPDATER;  // per executable

@@ -32,7 +32,7 @@
 #include "platform/main_window.h"
 #include "platform/shortcut.h"
 #include "platform/tray.h"
-#include "platform/updater_service.h"
+#include "platform/updater_operations.h"
 #include "updater_diagnostics/updater_diagnostics.h"
 
 extern char** environ;
@@ -43,6 +43,8 @@ namespace {
 
 constexpr const char* library_changed_event = "library-changed";
 constexpr const char* shortcut_error_event = "shortcut-error";
+// The one file a release archive holds, whatever the installed executable is called.
+constexpr std::string_view release_executable_name = "vellum-quills";
 
 void print_error(const std::string& line) {
     std::fputs(line.c_str(), stderr);
@@ -124,10 +126,20 @@ std::optional<DesktopContext> build_context(const std::vector<std::string>& argu
 }
 
 // The updater hook: the page's four updater operations go to this service. `emit` sends an event
-// (the download's "updater-progress") to the page.
+// (the download's "updater-progress") to the page. An update replaces the running executable, found
+// now, while its path still names the file this process started from.
 std::unique_ptr<platform::UpdaterService> make_updater_service(
-    std::function<void(std::string_view event, const nlohmann::json& payload)> /*emit*/) {
-    return std::make_unique<platform::UnavailableUpdater>();
+    std::function<void(std::string_view event, const nlohmann::json& payload)> emit) {
+    auto executable = folders::current_executable();
+    platform::UpdaterSettings settings{
+        .feed_url = std::string(app_config::UPDATER.endpoint),
+        .public_key = std::string(app_config::UPDATER.public_key),
+        .ca_file = std::string(app_config::UPDATER.ca_file),
+        .current_version = std::string(app_config::VERSION),
+        .executable = executable ? *executable : std::filesystem::path{},
+        .executable_name = std::string(release_executable_name),
+    };
+    return std::make_unique<platform::NativeUpdaterService>(std::move(settings), std::move(emit));
 }
 
 class Desktop;

@@ -89,6 +89,7 @@ TEST(AppConfig, UpdaterSettings) {
     EXPECT_TRUE(UPDATER.endpoint.starts_with("https://"));
     EXPECT_TRUE(UPDATER.endpoint.ends_with("/updates/latest.json"));
     ASSERT_EQ(UPDATER.public_key.size(), 152u);
+    EXPECT_TRUE(UPDATER.ca_file.empty()) << "the normal build trusts the system's certificate authorities";
 }
 
 // The icon is decoded when the program is built; its pixels are the PNG's, row by row.

@@ -19,6 +19,7 @@ TEST(TestingIdentity, CarriesTheTestingIdentifierAndTheChosenFeed) {
     else EXPECT_EQ(UPDATER.endpoint, "https://releases.vellum-quills.invalid/updates/latest.json");
     if (!public_key.empty()) EXPECT_EQ(UPDATER.public_key, public_key);
     else EXPECT_EQ(UPDATER.public_key.size(), 152u);
+    EXPECT_EQ(UPDATER.ca_file, std::string_view(VQ_TESTING_UPDATE_CA_FILE));
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ window.is_visible|{}|{"error":"command window.is_visible not found"}
 window.set_always_on_top|{"alwaysOnTop":false}|{"error":"command window.set_always_on_top not found"}
 Load_library|{}|{"error":"command Load_library not found"}
 event.emit|{"event":"quit-requested"}|{"error":"command event.emit not found"}
-updater.check|{"timeout":1000}|{"error":"The updater is not available."}
-resources.close|{"rid":1}|{"error":"The updater is not available."}
+updater.check|{}|{"error":"invalid args `timeout` for command `updater.check`: command updater.check missing required key timeout"}
+updater.install|{"rid":1}|{"error":"There is no update with the handle 1."}
+resources.close|{"rid":1}|{"ok":null}
 window.set_size|{"width":500}|{"error":"invalid args `height` for command `window.set_size`: command window.set_size missing required key height"}
 webview.set_zoom|{"factor":1.25}|{"ok":null}
 window.scale_factor|{}|{"ok":1}

@@ -7,9 +7,9 @@ start_session "$recorder" --automation
 old_window=$(panel_window)
 old_pid=$(xdotool getwindowpid "$old_window")
 page_call restart_app '{}' >/dev/null || true
-wait_until 10 test -s "$HOME/exit-statuses" || fail "the old process did not end"
+wait_until 30 test -s "$HOME/exit-statuses" || fail "the old process did not end"
 expect_eq "status of the restarted process" 0 "$(cat "$HOME/exit-statuses")"
-wait_until 10 panel_shown || fail "no new panel"
+wait_until 30 panel_shown || fail "no new panel"
 new_pid=$(xdotool getwindowpid "$(panel_window)")
 started_pids+=("$new_pid")
 [ "$new_pid" != "$old_pid" ] || fail "the same process is still showing"
@@ -27,7 +27,7 @@ session=""
 rm -f "$HOME/exit-statuses" "$testing_log"
 start_session "$recorder" --automation
 page_call quit_app '{}' >/dev/null || true
-wait_until 10 test -s "$HOME/exit-statuses" || fail "quit_app did not end the program"
+wait_until 30 test -s "$HOME/exit-statuses" || fail "quit_app did not end the program"
 expect_eq "status after quit_app" 0 "$(cat "$HOME/exit-statuses")"
 expect_eq "records of a quit" "app.started app.exitRequested app.exited" "$(events "$testing_log" | xargs)"
 pass

@@ -5,7 +5,7 @@ source "$(dirname "$0")/harness.sh"
 start "$VQ_EXECUTABLE"
 wait_shown
 first=$pid
-for expected in hidden shown hidden; do
+for expected in hidden shown hidden shown; do
   status=0
   timeout 10 "$VQ_EXECUTABLE" some arguments || status=$?
   expect_eq "status of a second launch" 0 "$status"

@@ -11,4 +11,14 @@ for signal in TERM INT; do
   expect_eq "exit status after SIG$signal" 0 "$status"
   expect_eq "records after SIG$signal" "app.started app.exitRequested app.exited" "$(events "$normal_log" | xargs)"
 done
+
+# A log that cannot be written costs a line on standard error at each record, nothing more.
+rm -f "$normal_log"
+mkdir -p "$normal_log"
+start "$VQ_EXECUTABLE"
+wait_shown
+kill -s TERM "$pid"
+wait_exit "$pid" 20
+expect_eq "exit status with a broken log" 0 "$status"
+expect_eq "lines about the log" 3 "$(grep -c '^Updater diagnostics: ' "$HOME/$((${#started_pids[@]} - 1)).err")"
 pass

@@ -22,14 +22,27 @@ mkdir -p "$normal_data"
 normal="$normal_data/library.sqlite3"
 : >"$normal"
 "$VQ_EXECUTABLE" cli --library "$normal" bank-create Original >/dev/null
+first=$(banks "$normal")
 run_testing_build
-expect_eq "copied library" '["Original"]' "$(banks "$testing_data/library.sqlite3")"
+expect_eq "copied library" "$first" "$(banks "$testing_data/library.sqlite3")"
 
 "$VQ_EXECUTABLE" cli --library "$normal" bank-create Later >/dev/null
+later=$(banks "$normal")
+[ "$later" != "$first" ] || fail "the normal library did not change"
 run_testing_build
-expect_eq "a library of its own is kept" '["Original"]' "$(banks "$testing_data/library.sqlite3")"
+expect_eq "a library of its own is kept" "$first" "$(banks "$testing_data/library.sqlite3")"
 
 rm "$testing_data/library.sqlite3"
 run_testing_build
-expect_eq "copied again once deleted" '["Later","Original"]' "$(banks "$testing_data/library.sqlite3")"
+expect_eq "copied again once deleted" "$later" "$(banks "$testing_data/library.sqlite3")"
+
+# A copy that fails ends the start-up with the store's text.
+rm "$testing_data/library.sqlite3"
+rm "$normal"
+mkdir "$normal"
+start "$VQ_TESTING_EXECUTABLE"
+wait_exit "$pid" 30
+[ "$status" != 0 ] && [ "$status" != "still running" ] || fail "start-up went on after a failed copy: $status"
+grep -q '^Failed to setup app: error encountered during setup hook: ' "$HOME/$((${#started_pids[@]} - 1)).err" ||
+  fail "no set-up failure text"
 pass

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellum_quills::platform {
+
+// Release archives are never larger than this once unpacked; a bigger entry is refused, not read.
+inline constexpr std::uint64_t max_release_executable_size = 512ull * 1024 * 1024;
+
+// Reads a gzip-compressed tar archive that must hold exactly one entry: the regular file
+// `executable_name` (optionally written "./name"). Absolute names, names with "..", links, folders
+// and any other entry are refused, so nothing in a release can reach outside the one file we install.
+// Call only on bytes whose signature has been verified.
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> extract_release_executable(
+    std::span<const std::byte> archive, std::string_view executable_name,
+    std::uint64_t max_size = max_release_executable_size);
+
+}  // namespace vellum_quills::platform

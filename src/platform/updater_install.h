@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace vellum_quills::platform {
+
+// Replaces the executable at `installed` with `contents` in one step: the new file is written beside
+// it, synced, given the installed file's permissions and renamed over it, so the path always holds
+// either the old program or the whole new one. On failure nothing at `installed` has changed and no
+// temporary file is left behind; the error is a sentence for the update dialog.
+[[nodiscard]] std::expected<void, std::string> install_executable(const std::filesystem::path& installed,
+                                                                  std::span<const std::byte> contents);
+
+}  // namespace vellum_quills::platform
