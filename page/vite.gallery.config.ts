@@ -5,6 +5,7 @@ import react from "@vitejs/plugin-react";
 // StrictMode double mount happens there as it does under the dev server.
 export default defineConfig({
   mode: "development",
+  define: { "process.env.NODE_ENV": JSON.stringify("development") },
   plugins: [react()],
   root: "tests/gallery",
   base: "/",
