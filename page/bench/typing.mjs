@@ -4,7 +4,9 @@
 // from dist/ or $VQ_PAGE_DIST. Arguments: the number of measured key presses (default 300).
 //
 // The clock starts at the key event's time stamp and stops when the first change of the layer after it
-// has been observed and the layer's last mark has been laid out.
+// has been observed and the layer's last mark has been laid out. On a busy machine that wall time also
+// counts the moments the renderer waits for a core, so the script reports too the main thread's own CPU
+// time for the task that handles each key press (from chromium's trace), which the load does not inflate.
 import { readFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import path from "node:path";
@@ -93,14 +95,34 @@ try {
     element.focus();
     element.setSelectionRange(element.value.length / 2, element.value.length / 2);
   });
+  const trace = [];
+  const cdp = await context.newCDPSession(page);
+  cdp.on("Tracing.dataCollected", ({ value }) => trace.push(...value));
+  const traced = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+  await cdp.send("Tracing.start", { traceConfig: { includedCategories: ["toplevel", "devtools.timeline"] } });
   // Every tenth key takes a character back, so the text stays near its length.
   for (let press = 0; press < WARM_UP + presses; press += 1) await page.keyboard.press(press % 10 === 9 ? "Backspace" : "x");
+  await cdp.send("Tracing.end");
+  await traced;
   const times = (await page.evaluate(() => window.__typing.times)).slice(WARM_UP).sort((a, b) => a - b);
+  // The task around each keydown dispatch on the page's main thread; tdur is its thread (CPU) time.
+  const keydowns = trace.filter((event) => event.name === "EventDispatch" && event.args?.data?.type === "keydown");
+  const tasks = trace.filter((event) => event.ph === "X" && event.name === "ThreadControllerImpl::RunTask" && event.tdur !== undefined);
+  const cpu = keydowns
+    .map((key) => tasks.find((task) => task.pid === key.pid && task.tid === key.tid && task.ts <= key.ts && task.ts + task.dur >= key.ts + key.dur))
+    .filter(Boolean)
+    .map((task) => task.tdur / 1000)
+    .slice(WARM_UP)
+    .sort((a, b) => a - b);
   if (times.length < presses) throw new Error(`only ${times.length} of ${presses} key presses reached the layer`);
   const at = (share) => times[Math.min(times.length - 1, Math.floor(share * times.length))].toFixed(2);
   const length = (await area.inputValue()).length;
   console.log(`Key press to highlight update: ${length} characters, ${MARKERS} markers, ${times.length} presses (ms)`);
-  console.log(`  median ${at(0.5)}   p95 ${at(0.95)}   max ${times[times.length - 1].toFixed(2)}   (budget 16)`);
+  console.log(`  wall time  median ${at(0.5)}   p95 ${at(0.95)}   max ${times[times.length - 1].toFixed(2)}   (budget 16)`);
+  if (cpu.length > 0) {
+    const cpuAt = (share) => cpu[Math.min(cpu.length - 1, Math.floor(share * cpu.length))].toFixed(2);
+    console.log(`  CPU time   median ${cpuAt(0.5)}   p95 ${cpuAt(0.95)}   max ${cpu[cpu.length - 1].toFixed(2)}   (${cpu.length} key tasks)`);
+  }
 } finally {
   await browser.close();
 }

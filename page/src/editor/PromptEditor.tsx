@@ -28,12 +28,14 @@ export function PromptEditor() {
     app.setPromptEditor((editor) => editor && { ...editor, draft: { ...editor.draft, [field]: value } });
 
   const insertBlockMarker = (requested: string) => {
-    const key = requested === "" ? inventBlockKey(draft.text, sharedBlocks) : requested;
+    // The text area holds the newest text even while the draft is still taking in the last key press.
     const area = templateRef.current;
-    const start = area ? area.selectionStart : draft.text.length;
-    const end = area ? area.selectionEnd : draft.text.length;
+    const text = area ? area.value : draft.text;
+    const key = requested === "" ? inventBlockKey(text, sharedBlocks) : requested;
+    const start = area ? area.selectionStart : text.length;
+    const end = area ? area.selectionEnd : text.length;
     const marker = `{{${key}}}`;
-    set("text", draft.text.slice(0, start) + marker + draft.text.slice(end));
+    set("text", text.slice(0, start) + marker + text.slice(end));
     requestAnimationFrame(() => {
       const element = templateRef.current;
       if (!element) return;

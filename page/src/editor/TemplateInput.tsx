@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, type Ref } from "react";
+import { startTransition, useCallback, useLayoutEffect, useMemo, useRef, useState, type Ref } from "react";
 import { highlightNodes } from "./highlight";
 
 export interface TemplateInputProps {
@@ -10,16 +10,34 @@ export interface TemplateInputProps {
 
 // The text area lies over a layer with the same metrics that draws the marker highlights; the text
 // area itself is never replaced, so the caret and selection survive typing.
+//
+// A key press redraws the text area and its highlights at once and hands the new text to the editor as
+// a transition: the rest of the page (block list, unsaved flag, Save) follows a moment later, so a long
+// template stays responsive however much else the editor shows.
 export function TemplateInput({ ref, value, autoFocus, onChange }: TemplateInputProps) {
+  const [text, setText] = useState(value);
+  // Texts reported and not yet come back as `value`, oldest first.
+  const reported = useRef<string[]>([]);
+  useLayoutEffect(() => {
+    const at = reported.current.indexOf(value);
+    if (at >= 0) {
+      reported.current.splice(0, at + 1);
+    } else {
+      // Changed by the editor itself (Insert block, a block renamed, another prompt opened).
+      reported.current = [];
+      setText(value);
+    }
+  }, [value]);
+
   const backdrop = useRef<HTMLDivElement>(null);
   const area = useRef<HTMLTextAreaElement | null>(null);
-  const nodes = useMemo(() => highlightNodes(value), [value]);
+  const nodes = useMemo(() => highlightNodes(text), [text]);
 
   const follow = () => {
     if (backdrop.current && area.current) backdrop.current.scrollTop = area.current.scrollTop;
   };
   // A new line at the bottom scrolls the text area before the layer has grown: follow it once drawn.
-  useLayoutEffect(follow, [value]);
+  useLayoutEffect(follow, [text]);
 
   const setArea = useCallback(
     (element: HTMLTextAreaElement | null) => {
@@ -42,9 +60,14 @@ export function TemplateInput({ ref, value, autoFocus, onChange }: TemplateInput
         spellCheck={false}
         autoFocus={autoFocus}
         placeholder="Write the prompt exactly as it should be pasted. Put {{name}} where something should change."
-        value={value}
+        value={text}
         onScroll={follow}
-        onChange={(event) => onChange(event.target.value)}
+        onChange={(event) => {
+          const next = event.target.value;
+          setText(next);
+          reported.current.push(next);
+          startTransition(() => onChange(next));
+        }}
       />
     </div>
   );

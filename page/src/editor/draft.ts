@@ -2,7 +2,7 @@
 // a save sends.
 import type { Block, Change, Prompt, Snapshot } from "../bridge";
 import { blocksToSave, sameKey, templateKeys, type PromptDraft } from "../library/model";
-import { renameMarkers } from "../library/text";
+import { isBlank, renameMarkers } from "../library/text";
 
 export function draftFromPrompt(prompt: Prompt, library: Pick<Snapshot, "tags">): PromptDraft {
   const names = new Map(library.tags.map((tag) => [tag.id, tag.name]));
@@ -85,7 +85,7 @@ export function savePromptChange(draft: PromptDraft & { bankId: number }, shared
 export function deletePromptRequest(original: PromptDraft & { id: number }) {
   const name = original.name;
   return {
-    title: name.trim() === "" ? "Delete this prompt?" : `Delete “${name}”?`,
+    title: isBlank(name) ? "Delete this prompt?" : `Delete “${name}”?`,
     detail: "This permanently deletes the prompt and its own blocks. Shared blocks stay in the library.",
     action: { type: "deletePrompts", ids: [original.id] } satisfies Change,
   };

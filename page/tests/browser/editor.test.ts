@@ -63,7 +63,7 @@ describe("opening", () => {
     expect(await editor.save().isDisabled()).toBe(true);
     await editor.chooseFrom("Bank", "Work");
     expect(await editor.crumbBank().textContent()).toBe("Work");
-    expect(await editor.save().isEnabled()).toBe(true);
+    await expect.poll(() => editor.save().isEnabled()).toBe(true);
   });
 });
 
@@ -85,7 +85,7 @@ describe("markers", () => {
     for (const row of rows) {
       await editor.text().fill(row.text);
       expect(await editor.marks().allTextContents(), row.text).toEqual(row.marks);
-      expect(await editor.blockKeys(), row.text).toEqual(row.blocks);
+      await expect.poll(() => editor.blockKeys(), { message: row.text }).toEqual(row.blocks);
     }
     // The layer is text nodes only: markup typed into the text stays text.
     expect(await editor.root.locator(".template-backdrop b").count()).toBe(0);
@@ -101,6 +101,7 @@ describe("markers", () => {
     const [areaBox, layerBox] = await Promise.all([editor.text().boundingBox(), layer.boundingBox()]);
     expect(layerBox).toEqual(areaBox);
     const [areaTop, layerTop] = await Promise.all([editor.text().evaluate((element) => element.scrollTop), layer.evaluate((element) => element.scrollTop)]);
+    expect(areaTop).toBeGreaterThan(0);
     expect(layerTop).toBe(areaTop);
     expect(await layer.evaluate((element) => element.lastChild?.textContent)).toBe("\u200b");
   });
@@ -109,9 +110,9 @@ describe("markers", () => {
     const { editor } = await open();
     await editor.openPrompt("Email");
     await editor.text().fill("Write about {{ Topic }}.");
-    expect(await editor.blockKeys()).toEqual(["Topic"]);
+    await expect.poll(() => editor.blockKeys()).toEqual(["Topic"]);
     await editor.text().fill("Write {{TONE}} about {{ Topic }}.");
-    expect(await editor.blockKeys()).toEqual(["tone", "Topic"]);
+    await expect.poll(() => editor.blockKeys()).toEqual(["tone", "Topic"]);
     expect(await editor.block("tone").summary().textContent()).toBe("Formal · Option 2 · Warm");
   });
 });
@@ -227,10 +228,10 @@ describe("unsaved changes", () => {
     ];
     for (const [field, change, undo] of edits) {
       await change();
-      expect(await dirty(), field).toBe(true);
+      await expect.poll(dirty, { message: field }).toBe(true);
       expect(await editor.unsavedChip().textContent()).toBe("Unsaved changes");
       await undo();
-      expect(await dirty(), `${field} taken back`).toBe(false);
+      await expect.poll(dirty, { message: `${field} taken back` }).toBe(false);
     }
   });
 
@@ -361,7 +362,7 @@ describe("saving", () => {
     await editor.openPrompt("Email");
     for (const gate of gates) {
       await gate.edit(editor);
-      expect(await editor.save().isDisabled(), gate.name).toBe(true);
+      await expect.poll(() => editor.save().isDisabled(), { message: gate.name }).toBe(true);
       // Enter in the name field does not save either.
       await editor.name().press("Enter");
       await editor.cancel().click();

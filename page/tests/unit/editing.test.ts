@@ -1,0 +1,120 @@
+import { describe, expect, test } from "vitest";
+import type { Block } from "../../src/bridge";
+import { blockSummary, movedOptions, withMode } from "../../src/blocks/blockEdits";
+import { keyCommit } from "../../src/blocks/BlockKeyInput";
+import { dropIndex } from "../../src/blocks/OptionList";
+import { inventBlockKey, withBlockEdited, withBlockRenamed } from "../../src/editor/draft";
+import { tagEntries, withTagAdded } from "../../src/editor/tagSuggestions";
+import type { PromptDraft } from "../../src/library/model";
+
+const option = (text: string, name = "", id: number | null = null) => ({ id, name, text, flagged: false });
+const block = (key: string, options = [option("x")], mode: Block["mode"] = "one", id: number | null = null): Block => ({ id, key, mode, shared: false, options });
+const keys = (blocks: Block[]) => blocks.map((each) => each.key);
+
+describe("editing a draft's blocks", () => {
+  const a = block("a", [option("1")], "one", 1);
+  const b = block("b", [option("2")], "one", 2);
+
+  test("an edited block keeps its place, a new one is appended, and taking an edit back restores the list", () => {
+    const edited = withBlockEdited([a, b], { ...a, mode: "many" });
+    expect(keys(edited)).toEqual(["a", "b"]);
+    expect(edited[0].mode).toBe("many");
+    expect(JSON.stringify(withBlockEdited(edited, a))).toBe(JSON.stringify([a, b]));
+    expect(keys(withBlockEdited([a, b], block("c")))).toEqual(["a", "b", "c"]);
+    expect(keys(withBlockEdited([a, b], { ...b, key: "B" }))).toEqual(["a", "B"]);
+  });
+
+  test("renaming rewrites the markers, keeps the block's place, and is undone by renaming back", () => {
+    const draft = { text: "{{a}} {{ A }} {{b}}", blocks: [a, b] } as PromptDraft;
+    const renamed = withBlockRenamed(draft, a, "c");
+    expect(renamed.text).toBe("{{c}} {{c}} {{b}}");
+    expect(keys(renamed.blocks)).toEqual(["c", "b"]);
+    const back = withBlockRenamed(renamed, renamed.blocks[0], "a");
+    expect(back.text).toBe("{{a}} {{a}} {{b}}");
+    expect(JSON.stringify(back.blocks)).toBe(JSON.stringify([a, b]));
+  });
+
+  test("a hidden block of the new name gives way to the renamed block", () => {
+    const hidden = block("c", [option("old")], "one", 3);
+    const renamed = withBlockRenamed({ text: "{{a}}", blocks: [hidden, a] } as PromptDraft, a, "c");
+    expect(renamed.blocks).toEqual([{ ...a, key: "c" }]);
+  });
+
+  test.each([
+    ["no markers", "x", [], "block"],
+    ["block and block2 used", "{{block}} {{ BLOCK2 }}", [], "block3"],
+    ["a shared block Block", "", ["Block"], "block2"],
+  ])("Insert block invents a free name: %s", (_, text, shared, expected) => {
+    expect(inventBlockKey(text, shared.map((key) => ({ key })))).toBe(expected);
+  });
+});
+
+describe("block controls", () => {
+  test.each([
+    ["a change of case", "topic", "Topic", { rename: "topic" }],
+    ["the same key with blanks", "  Topic ", "Topic", "keep"],
+    ["a free name", " voice ", "Topic", { rename: "voice" }],
+    ["a taken name", "Other", "Topic", "restore"],
+    ["an empty name", "   ", "Topic", "restore"],
+    ["41 characters", "x".repeat(41), "Topic", "restore"],
+  ] as const)("committing %s", (_, typed, key, outcome) => {
+    expect(keyCommit(typed, key, (name) => name.toLowerCase() === "other")).toEqual(outcome);
+  });
+
+  test("Fixed keeps the first option or adds an empty one; the others do not come back", () => {
+    const three = block("t", [option("1"), option("2"), option("3")]);
+    expect(withMode(three, "fixed").options).toEqual([option("1")]);
+    expect(withMode(withMode(three, "fixed"), "many").options).toEqual([option("1")]);
+    expect(withMode(block("e", []), "fixed").options).toEqual([option("")]);
+  });
+
+  test.each([
+    ["fixed text", block("f", [option("  hi  ")], "fixed"), "hi"],
+    ["blank fixed text", block("f", [option("   ")], "fixed"), "Empty"],
+    ["named and unnamed options", block("o", [option("a", "First"), option("b")]), "First · Option 2"],
+    ["no options", block("n", []), "No options yet"],
+  ])("summary of %s", (_, subject, expected) => {
+    expect(blockSummary(subject)).toBe(expected);
+  });
+
+  test.each([
+    [0, 2, ["b", "c", "a"]],
+    [2, 0, ["c", "a", "b"]],
+    [0, -1, null],
+    [2, 3, null],
+    [1, 1, null],
+  ])("moving option %i to %i", (from, to, expected) => {
+    expect(movedOptions(["a", "b", "c"], from, to)).toEqual(expected);
+  });
+
+  test.each([
+    [5, 0],
+    [25, 1],
+    [1000, 2],
+  ])("a pointer at %i targets row %i", (y, row) => {
+    expect(dropIndex([20, 40, 60], y)).toBe(row);
+  });
+});
+
+describe("tag suggestions", () => {
+  const library = ["work", "wool", "awol", "review"];
+
+  test("tags starting with the query come first, then the others containing it, then the create entry", () => {
+    expect(tagEntries("wo", [], library)).toEqual([
+      { kind: "tag", name: "work" },
+      { kind: "tag", name: "wool" },
+      { kind: "tag", name: "awol" },
+      { kind: "create", name: "wo" },
+    ]);
+    expect(tagEntries(" WORK ", [], library)).toEqual([{ kind: "tag", name: "work" }]);
+    expect(tagEntries("", ["work"], library).map((entry) => entry.name)).toEqual(["wool", "awol", "review"]);
+    expect(tagEntries("new", ["New"], library)).toEqual([]);
+  });
+
+  test("adding uses the library's spelling and never adds a name twice", () => {
+    expect(withTagAdded([], " Work ", library)).toEqual(["work"]);
+    expect(withTagAdded(["work"], "WORK", library)).toEqual(["work"]);
+    expect(withTagAdded(["work"], "fresh", library)).toEqual(["work", "fresh"]);
+    expect(withTagAdded(["work"], "  ", library)).toEqual(["work"]);
+  });
+});
