@@ -8,7 +8,7 @@ set(VQ_PAGE_INSTALLED "${VQ_PAGE_SOURCE}/node_modules/.package-lock.json")
 
 add_custom_command(OUTPUT "${VQ_PAGE_INSTALLED}"
   COMMAND "${VQ_NPM}" ci --no-audit --no-fund
-  DEPENDS "${VQ_PAGE_SOURCE}/package-lock.json" "${VQ_PAGE_SOURCE}/package.json"
+  DEPENDS "${VQ_PAGE_SOURCE}/package-lock.json"
   WORKING_DIRECTORY "${VQ_PAGE_SOURCE}"
   COMMENT "Installing the page's locked packages" VERBATIM)
 

@@ -84,9 +84,24 @@ function png(size, pixels) {
   header.writeUInt32BE(size, 4);
   header[8] = 8;  // bits per sample
   header[9] = 6;  // RGBA
-  const rows = Buffer.alloc(size * (size * 4 + 1));
+  // Every row takes the next of the five filters in turn, so that whatever decodes the icon meets
+  // them all.
+  const stride = size * 4;
+  const rows = Buffer.alloc(size * (stride + 1));
   for (let row = 0; row < size; row++) {
-    pixels.copy(rows, row * (size * 4 + 1) + 1, row * size * 4, (row + 1) * size * 4);
+    const filter = row % 5;
+    rows[row * (stride + 1)] = filter;
+    for (let x = 0; x < stride; x++) {
+      const value = pixels[row * stride + x];
+      const left = x >= 4 ? pixels[row * stride + x - 4] : 0;
+      const up = row > 0 ? pixels[(row - 1) * stride + x] : 0;
+      const upLeft = row > 0 && x >= 4 ? pixels[(row - 1) * stride + x - 4] : 0;
+      const p = left + up - upLeft;
+      const pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+      const paeth = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      const predictor = [0, left, up, (left + up) >> 1, paeth][filter];
+      rows[row * (stride + 1) + 1 + x] = (value - predictor) & 0xff;
+    }
   }
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),

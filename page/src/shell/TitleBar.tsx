@@ -59,7 +59,6 @@ export function TitleBar({ ref, menuRef }: { ref: Ref<HTMLElement>; menuRef: Ref
         className="icon-button update-menu-trigger"
         label={updateAvailable ? "Application menu — update available" : "Application menu"}
         popoverTarget={APP_MENU_ID}
-        aria-haspopup="menu"
       >
         <Ellipsis size={16} aria-hidden="true" />
         {updateAvailable && <span className="update-dot" aria-hidden="true" />}

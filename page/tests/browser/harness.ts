@@ -1,9 +1,9 @@
 // Runs the built page in Debian's chromium with the fake host installed before any page script.
 import { readFile } from "node:fs/promises";
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll } from "vitest";
+import { afterAll, afterEach, beforeAll, expect } from "vitest";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Snapshot } from "../../src/bridge";
 
@@ -12,6 +12,13 @@ export const PAGE_DIST = path.resolve(process.env.VQ_PAGE_DIST ?? path.join(here
 export const GALLERY_DIST = path.resolve(process.env.VQ_GALLERY_OUT ?? path.join(here, "../../dist-gallery"));
 export const ORIGIN = "http://vellum.test";
 const CHROMIUM = process.env.VQ_CHROMIUM ?? "/usr/bin/chromium";
+
+// index.html is served with the program's own content security policy, so the tests see what the
+// panel would refuse. (The host adds the page script's hash; 'self' admits it here.)
+const CONFIG = JSON.parse(readFileSync(path.join(here, "../../../config/vellum-quills.json"), "utf8")) as {
+  security: { contentSecurityPolicy: [string, string][] };
+};
+export const CONTENT_SECURITY_POLICY = CONFIG.security.contentSecurityPolicy.map(([name, value]) => `${name} ${value}`).join("; ");
 
 const CONTENT_TYPES: Record<string, string> = {
   ".html": "text/html",
@@ -124,6 +131,8 @@ declare global {
 const fakeBridgeSource = readFile(path.join(here, "fake-bridge.js"), "utf8");
 
 export interface OpenedPage {
+  // script errors and console errors (a refused policy among them) seen by the page
+  problems: string[];
   context: BrowserContext;
   page: Page;
   bridge: FakeBridge;
@@ -158,8 +167,11 @@ export function usePages(): (config?: FakeConfig, options?: OpenOptions) => Prom
   const browser = useBrowser();
   let opened: OpenedPage[] = [];
   afterEach(async () => {
+    const problems = opened.flatMap((entry) => entry.problems);
     await Promise.all(opened.map((entry) => entry.context.close()));
     opened = [];
+    // Every page must run clean under the policy: no refused resource, no uncaught error.
+    expect(problems).toEqual([]);
   });
   return async (config = {}, options = {}) => {
     const entry = await openPage(browser(), config, options);
@@ -180,15 +192,21 @@ export async function openPage(browser: Browser, config: FakeConfig = {}, option
     const root = options.dist ?? PAGE_DIST;
     const full = path.join(root, file);
     if (!full.startsWith(root) || !existsSync(full)) return route.fulfill({ status: 404, body: "not found" });
-    await route.fulfill({ status: 200, contentType: CONTENT_TYPES[path.extname(full)] ?? "application/octet-stream", body: await readFile(full) });
+    const headers: Record<string, string> = path.extname(full) === ".html" ? { "Content-Security-Policy": CONTENT_SECURITY_POLICY } : {};
+    await route.fulfill({ status: 200, contentType: CONTENT_TYPES[path.extname(full)] ?? "application/octet-stream", headers, body: await readFile(full) });
   });
   await context.addInitScript({ content: `window.__FAKE_BRIDGE_CONFIG__ = ${JSON.stringify(config)};\n${await fakeBridgeSource}` });
   const page = await context.newPage();
+  const problems: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  page.on("pageerror", (error) => problems.push(error.message));
   if (options.clock) {
     // Paused: page time moves only when the test runs it forward (runFor), never by itself.
     await page.clock.install({ time: 0 });
     await page.clock.pauseAt(1000);
   }
   await page.goto(`${ORIGIN}/index.html`);
-  return { context, page, bridge: new FakeBridge(page) };
+  return { context, page, bridge: new FakeBridge(page), problems };
 }

@@ -1,7 +1,9 @@
 // The shared components alone on one page, for the browser tests. Each records what it reports in
 // window.__gallery.events, and window.__gallery.setBusy drives the dialog's busy flag.
 import { StrictMode, useState } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
+import { App } from "../../src/shell/App";
 import { AppDialog } from "../../src/components/AppDialog";
 import { FlagBadge } from "../../src/components/FlagBadge";
 import { SelectMenu } from "../../src/components/SelectMenu";
@@ -12,10 +14,28 @@ import.meta.glob("../../src/styles/*.css", { eager: true });
 
 declare global {
   interface Window {
-    __gallery: { events: string[]; setBusy: (busy: boolean) => void };
+    __gallery: { events: string[]; setBusy: (busy: boolean) => void; mountAppBriefly: () => void; mountAppStrict: () => void };
   }
 }
-window.__gallery = { events: [], setBusy: () => {} };
+// Mounts App and unmounts it again in the same task, before its listener registrations complete.
+function mountAppBriefly() {
+  const host = document.body.appendChild(document.createElement("div"));
+  const root = createRoot(host);
+  flushSync(() => root.render(<App />));
+  root.unmount();
+}
+
+// Mounts App under StrictMode, which (in this development build) mounts, unmounts and mounts it again.
+function mountAppStrict() {
+  const host = document.body.appendChild(document.createElement("div"));
+  createRoot(host).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+}
+
+window.__gallery = { events: [], setBusy: () => {}, mountAppBriefly, mountAppStrict };
 const record = (event: string) => window.__gallery.events.push(event);
 
 function Preview({ label, text }: { label: string; text: string }) {
