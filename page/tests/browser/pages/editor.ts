@@ -58,7 +58,7 @@ export class PromptEditorPage {
     await this.root.waitFor();
   }
   async openNew() {
-    await this.page.getByRole("button", { name: "New prompt" }).click();
+    await this.page.locator(".sidebar-top").getByRole("button", { name: "New prompt" }).click();
     await this.root.waitFor();
   }
   crumbBank() {
