@@ -263,16 +263,19 @@ export function App() {
     );
     void openLibrary();
 
+    // Per run of this effect, not per component: React's double mount runs it twice on one instance,
+    // and the first run's registrations must be undone even though the component is mounted again.
+    let active = true;
     const unlisteners: Unlisten[] = [];
     const register = <E extends EventName>(event: E, handler: (payload: Events[E]) => void, failure: string) => {
       listen(event, handler).then(
         (unlisten) => {
-          // A registration that completes after unmounting is undone at once.
-          if (mounted.current) unlisteners.push(unlisten);
+          // A registration that completes after its effect was cleaned up is undone at once.
+          if (active) unlisteners.push(unlisten);
           else unlisten();
         },
         (reason) => {
-          if (mounted.current) setErrorText(`${failure}${textOf(reason)}`);
+          if (active) setErrorText(`${failure}${textOf(reason)}`);
         },
       );
     };
@@ -281,6 +284,7 @@ export function App() {
     register("library-changed", () => reloadAfterOutsideChange(), "Could not watch the library for outside changes: ");
 
     return () => {
+      active = false;
       mounted.current = false;
       for (const unlisten of unlisteners.splice(0)) unlisten();
       window.clearTimeout(toastTimer.current);

@@ -161,6 +161,15 @@ describe("icons", () => {
 });
 
 describe("App lifetime", () => {
+  test("React's double mount leaves one listener per event and one load", async () => {
+    const { page, bridge } = await open({ library: null, hold: ["load_library"] }, { dist: GALLERY_DIST });
+    await page.evaluate(() => window.__gallery.mountAppStrict());
+    await expect.poll(() => bridge.listenerCount("library-changed")).toBe(1);
+    await page.waitForTimeout(100);
+    for (const event of ["quit-requested", "shortcut-error", "library-changed"]) expect(await bridge.listenerCount(event), event).toBe(1);
+    expect(await bridge.callsOf("load_library")).toHaveLength(1);
+  });
+
   test("listeners whose registration completes after App unmounted are removed, and events then do nothing", async () => {
     const { page, bridge } = await open({ hold: ["load_library"] }, { dist: GALLERY_DIST });
     await page.evaluate(() => window.__gallery.mountAppBriefly());

@@ -27,6 +27,11 @@ describe("opening the library", () => {
       "Lets local coding agents manage this library.",
       "Show or hide: Super+Shift+Space",
     ]);
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      return [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family.replace(/"/g, ""));
+    });
+    expect(new Set(fonts)).toEqual(new Set(["Geist", "Geist Mono"]));
     const commands = (await bridge.calls()).map((call) => call.cmd);
     expect(commands.filter((cmd) => cmd === "load_library")).toHaveLength(1);
     expect(commands).toContain("runtime_info");

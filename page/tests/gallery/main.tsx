@@ -14,7 +14,7 @@ import.meta.glob("../../src/styles/*.css", { eager: true });
 
 declare global {
   interface Window {
-    __gallery: { events: string[]; setBusy: (busy: boolean) => void; mountAppBriefly: () => void };
+    __gallery: { events: string[]; setBusy: (busy: boolean) => void; mountAppBriefly: () => void; mountAppStrict: () => void };
   }
 }
 // Mounts App and unmounts it again in the same task, before its listener registrations complete.
@@ -25,7 +25,17 @@ function mountAppBriefly() {
   root.unmount();
 }
 
-window.__gallery = { events: [], setBusy: () => {}, mountAppBriefly };
+// Mounts App under StrictMode, which (in this development build) mounts, unmounts and mounts it again.
+function mountAppStrict() {
+  const host = document.body.appendChild(document.createElement("div"));
+  createRoot(host).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+}
+
+window.__gallery = { events: [], setBusy: () => {}, mountAppBriefly, mountAppStrict };
 const record = (event: string) => window.__gallery.events.push(event);
 
 function Preview({ label, text }: { label: string; text: string }) {
