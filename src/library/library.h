@@ -16,7 +16,8 @@ namespace vellum_quills::library {
 class Library {
 public:
     // Creates the file (and its folders) when missing and brings it to the current schema inside one
-    // IMMEDIATE transaction. A failed open leaves an existing file exactly as it was.
+    // IMMEDIATE transaction; a file already at the current schema is only read. A failed open leaves
+    // an existing file exactly as it was.
     [[nodiscard]] static Result<Library> open(const std::filesystem::path& path);
 
     // The filtered snapshot, read inside one DEFERRED transaction.
