@@ -33,13 +33,15 @@ struct Context {
     }
 };
 
-// Applies the change, then shows the library as it now stands.
-Outcome<json> change_then_overview(library::Library& library, library::Change change_to_apply) {
-    auto changed = change(library, std::move(change_to_apply));
-    if (!changed) return std::unexpected(std::move(changed).error());
-    auto fresh = snapshot(library);
-    if (!fresh) return std::unexpected(std::move(fresh).error());
-    return overview(*fresh);
+// Applies the change, then shows the library as it now stands, both in one transaction.
+Outcome<json> change_then_overview(library::Library& library, const library::Change& change_to_apply) {
+    return changing(library, [&]() -> Outcome<json> {
+        auto changed = change(library, change_to_apply);
+        if (!changed) return std::unexpected(std::move(changed).error());
+        auto fresh = snapshot_in_transaction(library);
+        if (!fresh) return std::unexpected(std::move(fresh).error());
+        return overview(*fresh);
+    });
 }
 
 // A snapshot for a reading command, owned by the run's leftovers.
@@ -72,19 +74,25 @@ Outcome<json> run_get(Context& context) {
 Outcome<json> run_save(Context& context) {
     auto text = value_or_stdin(context.first(), context.input);
     if (!text) return std::unexpected(std::move(text).error());
-    auto id = save(context.library, *text);
-    if (!id) return std::unexpected(std::move(id).error());
-    auto read = snapshot(context.library);
-    if (!read) return std::unexpected(std::move(read).error());
-    return prompt_detail(*read, *id);
+    auto change_to_apply = save_change(context.library, *text);
+    if (!change_to_apply) return std::unexpected(std::move(change_to_apply).error());
+    return changing(context.library, [&]() -> Outcome<json> {
+        auto id = save(context.library, *change_to_apply);
+        if (!id) return std::unexpected(std::move(id).error());
+        auto read = snapshot_in_transaction(context.library);
+        if (!read) return std::unexpected(std::move(read).error());
+        return prompt_detail(*read, *id);
+    });
 }
 
 Outcome<json> run_delete_prompt(Context& context) {
     auto id = number(context.first(), "a prompt id");
     if (!id) return std::unexpected(std::move(id).error());
-    auto changed = change(context.library, changes::DeletePrompts{{*id}});
-    if (!changed) return std::unexpected(std::move(changed).error());
-    return json::object({{"deleted", *id}});
+    return changing(context.library, [&]() -> Outcome<json> {
+        auto changed = change(context.library, changes::DeletePrompts{{*id}});
+        if (!changed) return std::unexpected(std::move(changed).error());
+        return json::object({{"deleted", *id}});
+    });
 }
 
 Outcome<json> run_bank_create(Context& context) {
@@ -218,10 +226,16 @@ Outcome<library::Snapshot> snapshot(library::Library& library) {
     return std::move(*read);
 }
 
-Outcome<std::optional<std::int64_t>> change(library::Library& library, library::Change change_to_apply) {
-    auto changed = library.apply(std::move(change_to_apply), false);
+Outcome<library::Snapshot> snapshot_in_transaction(library::Library& library) {
+    auto read = library::snapshot(library.connection(), false);
+    if (!read) return std::unexpected(read.error().to_string());
+    return std::move(*read);
+}
+
+Outcome<std::optional<std::int64_t>> change(library::Library& library, const library::Change& change_to_apply) {
+    auto changed = library.perform(change_to_apply, false);
     if (!changed) return std::unexpected(changed.error().to_string());
-    return changed->prompt_id;
+    return *changed;
 }
 
 Outcome<std::string> run(std::span<const std::string> arguments, int input) {

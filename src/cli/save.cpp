@@ -111,7 +111,7 @@ std::expected<SaveArgs, std::string> read_save_args(std::string_view text) {
     return std::move(*args);
 }
 
-Outcome<std::int64_t> save(library::Library& library, std::string_view text) {
+Outcome<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text) {
     auto read = read_save_args(text);
     if (!read) return std::unexpected(fmt::format("Invalid prompt JSON: {}", read.error()));
     SaveArgs& args = *read;
@@ -177,7 +177,11 @@ Outcome<std::int64_t> save(library::Library& library, std::string_view text) {
         change_to_apply.tag_names = Names::of(*current).tag_names(stored->tag_ids);
     }
 
-    auto saved = change(library, std::move(change_to_apply));
+    return change_to_apply;
+}
+
+Outcome<std::int64_t> save(library::Library& library, const library::changes::SavePrompt& change_to_apply) {
+    auto saved = change(library, change_to_apply);
     if (!saved) return std::unexpected(std::move(saved).error());
     if (!*saved) return std::unexpected(std::string("The library did not return the saved prompt."));
     return **saved;

@@ -1,7 +1,14 @@
 // Several processes on one library file at once: what each reports must match what it stored, and no
 // change may undo another's.
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +59,54 @@ TEST_F(CliConcurrency, ReadingCommandsRunWhileAnotherProgramReads) {
         EXPECT_EQ(result.status, 0) << command.front() << ": " << result.err;
     }
     ASSERT_TRUE(reader.execute("COMMIT").has_value());
+}
+
+// Whether another process holds SQLite's write lock on the file: its lock on the reserved byte, which
+// the unix VFS places just after the pending byte at 1 GiB.
+bool write_lock_held_elsewhere(int descriptor) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000001;
+    probe.l_len = 1;
+    return ::fcntl(descriptor, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+TEST_F(CliConcurrency, AStoredChangeIsNeverReportedAsFailed) {
+    // Enough prompts that the change holds the write lock long enough to be seen.
+    library::Connection contender = other_connection();
+    ASSERT_TRUE(contender
+                    .execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
+                             "INSERT INTO prompts(bank_id,text) SELECT 1,'Prompt '||i FROM n")
+                    .has_value());
+    ASSERT_TRUE(contender.set_busy_timeout(0).has_value());
+    const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+
+    // As soon as the command's change holds the write lock, the contender asks for the exclusive lock
+    // without pause, gets it the moment the change commits, and keeps it past the busy timeout. A run
+    // whose lock the poll missed (a busy machine) is tried again under another name.
+    bool seen = false;
+    for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+        const std::string name = "Work " + std::to_string(attempt);
+        auto command = std::async(std::launch::async, [this, name] { return on_library({"bank-create", name}); });
+        while (!seen && command.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            seen = write_lock_held_elsewhere(descriptor);
+        bool held = false;
+        while (seen && !held && command.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            held = sqlite3_exec(contender.raw(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (held) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+            ASSERT_TRUE(contender.execute("COMMIT").has_value());
+        }
+        const ProcessResult result = command.get();
+        const json overview = answer({"overview"});
+        const bool stored = std::any_of(overview["banks"].begin(), overview["banks"].end(),
+                                        [&](const json& bank) { return bank["name"] == name; });
+        EXPECT_EQ(result.status == 0, stored) << result.err;
+    }
+    ::close(descriptor);
+    EXPECT_TRUE(seen) << "no change was seen holding the write lock";
 }
 
 }  // namespace
