@@ -133,7 +133,8 @@ struct SaveArgs {
 // Reads the request strictly; a failure names the fault and its position in the text.
 [[nodiscard]] std::expected<SaveArgs, std::string> read_save_args(std::string_view text);
 
-// The savePrompt change for the caller's JSON, every omitted member taken from the stored prompt.
+// The savePrompt change for the caller's JSON, every omitted member taken from the stored prompt;
+// called inside the write transaction (see `changing`) that then saves it.
 [[nodiscard]] Outcome<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text);
 // Creates or updates one prompt inside the caller's write transaction; answers the saved prompt's id.
 [[nodiscard]] Outcome<std::int64_t> save(library::Library& library, const library::changes::SavePrompt& change);

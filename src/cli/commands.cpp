@@ -74,9 +74,9 @@ Outcome<json> run_get(Context& context) {
 Outcome<json> run_save(Context& context) {
     auto text = value_or_stdin(context.first(), context.input);
     if (!text) return std::unexpected(std::move(text).error());
-    auto change_to_apply = save_change(context.library, *text);
-    if (!change_to_apply) return std::unexpected(std::move(change_to_apply).error());
     return changing(context.library, [&]() -> Outcome<json> {
+        auto change_to_apply = save_change(context.library, *text);
+        if (!change_to_apply) return std::unexpected(std::move(change_to_apply).error());
         auto id = save(context.library, *change_to_apply);
         if (!id) return std::unexpected(std::move(id).error());
         auto read = snapshot_in_transaction(context.library);

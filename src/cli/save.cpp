@@ -116,7 +116,9 @@ Outcome<library::changes::SavePrompt> save_change(library::Library& library, std
     if (!read) return std::unexpected(fmt::format("Invalid prompt JSON: {}", read.error()));
     SaveArgs& args = *read;
 
-    auto current = snapshot(library);
+    // Read inside the caller's write transaction, so the omitted members are what is stored when the
+    // change is written: a save racing another save or a tag deletion cannot undo it.
+    auto current = snapshot_in_transaction(library);
     if (!current) return std::unexpected(std::move(current).error());
 
     const library::Prompt* stored = nullptr;

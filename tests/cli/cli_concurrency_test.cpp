@@ -61,6 +61,34 @@ TEST_F(CliConcurrency, ReadingCommandsRunWhileAnotherProgramReads) {
     ASSERT_TRUE(reader.execute("COMMIT").has_value());
 }
 
+TEST_F(CliConcurrency, TwoPartialSavesOfOnePromptBothLand) {
+    apply({new_prompt(1, "Hello")});
+    for (int round = 0; round < 8; ++round) {
+        const std::string tag = "t" + std::to_string(round);
+        ASSERT_EQ(answer({"save", R"({"id":1,"flagged":false,"tags":[]})"})["flagged"], false);
+        const auto results = all_at_once({{"save", R"({"id":1,"flagged":true})"},
+                                          {"save", R"({"id":1,"tags":[")" + tag + R"("]})"}});
+        for (const ProcessResult& result : results) ASSERT_EQ(result.status, 0) << result.err;
+        const json stored = answer({"get", "1"});
+        EXPECT_EQ(stored["flagged"], true) << "round " << round;
+        EXPECT_EQ(stored["tags"], json::array({tag})) << "round " << round;
+    }
+}
+
+TEST_F(CliConcurrency, ASaveRacingATagDeletionNeverBringsTheTagBack) {
+    apply({new_prompt(1, "Hello")});
+    for (int round = 0; round < 8; ++round) {
+        answer({"save", R"({"id":1,"tags":["gone"]})"});
+        const json tags = answer({"overview"})["tags"];
+        ASSERT_EQ(tags.size(), 1u);
+        const std::string id = std::to_string(tags[0]["id"].get<std::int64_t>());
+        const auto results = all_at_once({{"save", R"({"id":1,"name":"Round )" + std::to_string(round) + R"("})"},
+                                          {"tag-delete", id, "--yes"}});
+        for (const ProcessResult& result : results) ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(answer({"overview"})["tags"], json::array()) << "round " << round;
+    }
+}
+
 // Whether another process holds SQLite's write lock on the file: its lock on the reserved byte, which
 // the unix VFS places just after the pending byte at 1 GiB.
 bool write_lock_held_elsewhere(int descriptor) {
