@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <unistd.h>
 
@@ -197,6 +198,11 @@ std::filesystem::path file_to_open(const std::filesystem::path& path) {
     return path;
 }
 
+// SQLite's own words for the same failure, so the two read alike.
+constexpr std::string_view out_of_memory_sentence = "out of memory";
+
+Outcome<std::string> run_command(std::span<const std::string> arguments, int input, Leftovers& leftovers);
+
 bool write_all(int descriptor, std::string_view text) {
     while (!text.empty()) {
         ssize_t written = ::write(descriptor, text.data(), text.size());
@@ -244,6 +250,18 @@ Outcome<std::string> run(std::span<const std::string> arguments, int input) {
 }
 
 Outcome<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
+    // Running out of memory ends the command like any other failure; an open transaction rolls back as
+    // the stack unwinds, so the file is left as it was.
+    try {
+        return run_command(arguments, input, leftovers);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(std::string(out_of_memory_sentence));
+    }
+}
+
+namespace {
+
+Outcome<std::string> run_command(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
     auto args = parse_arguments(arguments);
     if (!args) return std::unexpected(std::move(args).error());
 
@@ -276,6 +294,8 @@ Outcome<std::string> run(std::span<const std::string> arguments, int input, Left
     }  // the connection closes before anything is printed
     return printed_answer;
 }
+
+}  // namespace
 
 void main(std::span<const std::string> arguments) {
     // Never freed: std::exit ends the process without unwinding this frame, and the system takes
