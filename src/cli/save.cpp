@@ -78,26 +78,35 @@ ReadResult<SaveArgs> read_tree(const Value& value) {
 }
 
 // A block sent without an id addresses the stored block of the same key, so resending a prompt's
-// blocks as shown updates them instead of replacing them with new ones.
+// blocks as shown updates them instead of replacing them with new ones. A stored block that another
+// block of the request already addresses is not matched again: two blocks would then write one row.
 void match_block_ids(std::vector<library::Block>& blocks, const library::Snapshot& snapshot,
                      const library::Prompt* stored) {
+    std::vector<std::int64_t> taken;
+    for (const library::Block& block : blocks)
+        if (block.id) taken.push_back(*block.id);
+    const auto free_with_key = [&](const library::Block& candidate, const library::Block& block) {
+        return candidate.id && std::find(taken.begin(), taken.end(), *candidate.id) == taken.end() &&
+               composition::same_key(candidate.key, block.key);
+    };
     for (library::Block& block : blocks) {
         if (block.id) continue;
         if (block.shared) {
             for (const library::LibraryBlock& shared : snapshot.shared_blocks) {
-                if (composition::same_key(shared.block.key, block.key)) {
+                if (free_with_key(shared.block, block)) {
                     block.id = shared.block.id;
                     break;
                 }
             }
         } else if (stored) {
             for (const library::Block& own : stored->blocks) {
-                if (composition::same_key(own.key, block.key)) {
+                if (free_with_key(own, block)) {
                     block.id = own.id;
                     break;
                 }
             }
         }
+        if (block.id) taken.push_back(*block.id);
     }
 }
 
