@@ -20,6 +20,7 @@
 #include "library/change.h"
 #include "library/library.h"
 #include "library/records.h"
+#include "library/sqlite.h"
 
 namespace vellum_quills::cli {
 
@@ -70,8 +71,26 @@ struct Args {
 
 // Library access: every prompt of every bank and type, whatever the desktop's stored filters say.
 [[nodiscard]] Outcome<library::Snapshot> snapshot(library::Library& library);
-// Applies a change without moving the desktop's stored selection; answers the saved prompt's id.
-[[nodiscard]] Outcome<std::optional<std::int64_t>> change(library::Library& library, library::Change change);
+// The same, read inside the transaction the caller holds.
+[[nodiscard]] Outcome<library::Snapshot> snapshot_in_transaction(library::Library& library);
+// Applies a change inside the caller's write transaction (see `changing`) without moving the
+// desktop's stored selection; answers the saved prompt's id.
+[[nodiscard]] Outcome<std::optional<std::int64_t>> change(library::Library& library, const library::Change& change);
+
+// Runs `work` inside one IMMEDIATE transaction, committed only when `work` succeeds. A changing
+// command reads its answer inside it, before the commit: a command that reports a failure has then
+// changed nothing, and a stored change cannot fail afterwards for want of a lock.
+template <class Work>
+[[nodiscard]] auto changing(library::Library& library, Work&& work) -> decltype(work()) {
+    library::Connection& connection = library.connection();
+    auto transaction = library::begin(connection, library::TransactionKind::immediate);
+    if (!transaction) return std::unexpected(transaction.error().to_string());
+    auto answer = work();
+    if (!answer) return answer;  // the transaction rolls back as it goes
+    auto committed = library::commit(*transaction);
+    if (!committed) return std::unexpected(committed.error().to_string());
+    return answer;
+}
 
 // Id-to-name lookups over one snapshot; the names are borrowed from it.
 struct Names {
@@ -114,8 +133,11 @@ struct SaveArgs {
 // Reads the request strictly; a failure names the fault and its position in the text.
 [[nodiscard]] std::expected<SaveArgs, std::string> read_save_args(std::string_view text);
 
-// Creates or updates one prompt from the caller's JSON; answers the saved prompt's id.
-[[nodiscard]] Outcome<std::int64_t> save(library::Library& library, std::string_view text);
+// The savePrompt change for the caller's JSON, every omitted member taken from the stored prompt;
+// called inside the write transaction (see `changing`) that then saves it.
+[[nodiscard]] Outcome<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text);
+// Creates or updates one prompt inside the caller's write transaction; answers the saved prompt's id.
+[[nodiscard]] Outcome<std::int64_t> save(library::Library& library, const library::changes::SavePrompt& change);
 
 // What a run has read and still holds when it answers. The process entry keeps it until the
 // process ends, so that a large library is not taken apart record by record just before exit.

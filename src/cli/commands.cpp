@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <unistd.h>
 
@@ -33,13 +34,15 @@ struct Context {
     }
 };
 
-// Applies the change, then shows the library as it now stands.
-Outcome<json> change_then_overview(library::Library& library, library::Change change_to_apply) {
-    auto changed = change(library, std::move(change_to_apply));
-    if (!changed) return std::unexpected(std::move(changed).error());
-    auto fresh = snapshot(library);
-    if (!fresh) return std::unexpected(std::move(fresh).error());
-    return overview(*fresh);
+// Applies the change, then shows the library as it now stands, both in one transaction.
+Outcome<json> change_then_overview(library::Library& library, const library::Change& change_to_apply) {
+    return changing(library, [&]() -> Outcome<json> {
+        auto changed = change(library, change_to_apply);
+        if (!changed) return std::unexpected(std::move(changed).error());
+        auto fresh = snapshot_in_transaction(library);
+        if (!fresh) return std::unexpected(std::move(fresh).error());
+        return overview(*fresh);
+    });
 }
 
 // A snapshot for a reading command, owned by the run's leftovers.
@@ -72,19 +75,25 @@ Outcome<json> run_get(Context& context) {
 Outcome<json> run_save(Context& context) {
     auto text = value_or_stdin(context.first(), context.input);
     if (!text) return std::unexpected(std::move(text).error());
-    auto id = save(context.library, *text);
-    if (!id) return std::unexpected(std::move(id).error());
-    auto read = snapshot(context.library);
-    if (!read) return std::unexpected(std::move(read).error());
-    return prompt_detail(*read, *id);
+    return changing(context.library, [&]() -> Outcome<json> {
+        auto change_to_apply = save_change(context.library, *text);
+        if (!change_to_apply) return std::unexpected(std::move(change_to_apply).error());
+        auto id = save(context.library, *change_to_apply);
+        if (!id) return std::unexpected(std::move(id).error());
+        auto read = snapshot_in_transaction(context.library);
+        if (!read) return std::unexpected(std::move(read).error());
+        return prompt_detail(*read, *id);
+    });
 }
 
 Outcome<json> run_delete_prompt(Context& context) {
     auto id = number(context.first(), "a prompt id");
     if (!id) return std::unexpected(std::move(id).error());
-    auto changed = change(context.library, changes::DeletePrompts{{*id}});
-    if (!changed) return std::unexpected(std::move(changed).error());
-    return json::object({{"deleted", *id}});
+    return changing(context.library, [&]() -> Outcome<json> {
+        auto changed = change(context.library, changes::DeletePrompts{{*id}});
+        if (!changed) return std::unexpected(std::move(changed).error());
+        return json::object({{"deleted", *id}});
+    });
 }
 
 Outcome<json> run_bank_create(Context& context) {
@@ -189,6 +198,11 @@ std::filesystem::path file_to_open(const std::filesystem::path& path) {
     return path;
 }
 
+// SQLite's own words for the same failure, so the two read alike.
+constexpr std::string_view out_of_memory_sentence = "out of memory";
+
+Outcome<std::string> run_command(std::span<const std::string> arguments, int input, Leftovers& leftovers);
+
 bool write_all(int descriptor, std::string_view text) {
     while (!text.empty()) {
         ssize_t written = ::write(descriptor, text.data(), text.size());
@@ -218,10 +232,16 @@ Outcome<library::Snapshot> snapshot(library::Library& library) {
     return std::move(*read);
 }
 
-Outcome<std::optional<std::int64_t>> change(library::Library& library, library::Change change_to_apply) {
-    auto changed = library.apply(std::move(change_to_apply), false);
+Outcome<library::Snapshot> snapshot_in_transaction(library::Library& library) {
+    auto read = library::snapshot(library.connection(), false);
+    if (!read) return std::unexpected(read.error().to_string());
+    return std::move(*read);
+}
+
+Outcome<std::optional<std::int64_t>> change(library::Library& library, const library::Change& change_to_apply) {
+    auto changed = library.perform(change_to_apply, false);
     if (!changed) return std::unexpected(changed.error().to_string());
-    return changed->prompt_id;
+    return *changed;
 }
 
 Outcome<std::string> run(std::span<const std::string> arguments, int input) {
@@ -230,6 +250,18 @@ Outcome<std::string> run(std::span<const std::string> arguments, int input) {
 }
 
 Outcome<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
+    // Running out of memory ends the command like any other failure; an open transaction rolls back as
+    // the stack unwinds, so the file is left as it was.
+    try {
+        return run_command(arguments, input, leftovers);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(std::string(out_of_memory_sentence));
+    }
+}
+
+namespace {
+
+Outcome<std::string> run_command(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
     auto args = parse_arguments(arguments);
     if (!args) return std::unexpected(std::move(args).error());
 
@@ -262,6 +294,8 @@ Outcome<std::string> run(std::span<const std::string> arguments, int input, Left
     }  // the connection closes before anything is printed
     return printed_answer;
 }
+
+}  // namespace
 
 void main(std::span<const std::string> arguments) {
     // Never freed: std::exit ends the process without unwinding this frame, and the system takes

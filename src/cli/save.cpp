@@ -78,26 +78,35 @@ ReadResult<SaveArgs> read_tree(const Value& value) {
 }
 
 // A block sent without an id addresses the stored block of the same key, so resending a prompt's
-// blocks as shown updates them instead of replacing them with new ones.
+// blocks as shown updates them instead of replacing them with new ones. A stored block that another
+// block of the request already addresses is not matched again: two blocks would then write one row.
 void match_block_ids(std::vector<library::Block>& blocks, const library::Snapshot& snapshot,
                      const library::Prompt* stored) {
+    std::vector<std::int64_t> taken;
+    for (const library::Block& block : blocks)
+        if (block.id) taken.push_back(*block.id);
+    const auto free_with_key = [&](const library::Block& candidate, const library::Block& block) {
+        return candidate.id && std::find(taken.begin(), taken.end(), *candidate.id) == taken.end() &&
+               composition::same_key(candidate.key, block.key);
+    };
     for (library::Block& block : blocks) {
         if (block.id) continue;
         if (block.shared) {
             for (const library::LibraryBlock& shared : snapshot.shared_blocks) {
-                if (composition::same_key(shared.block.key, block.key)) {
+                if (free_with_key(shared.block, block)) {
                     block.id = shared.block.id;
                     break;
                 }
             }
         } else if (stored) {
             for (const library::Block& own : stored->blocks) {
-                if (composition::same_key(own.key, block.key)) {
+                if (free_with_key(own, block)) {
                     block.id = own.id;
                     break;
                 }
             }
         }
+        if (block.id) taken.push_back(*block.id);
     }
 }
 
@@ -111,12 +120,14 @@ std::expected<SaveArgs, std::string> read_save_args(std::string_view text) {
     return std::move(*args);
 }
 
-Outcome<std::int64_t> save(library::Library& library, std::string_view text) {
+Outcome<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text) {
     auto read = read_save_args(text);
     if (!read) return std::unexpected(fmt::format("Invalid prompt JSON: {}", read.error()));
     SaveArgs& args = *read;
 
-    auto current = snapshot(library);
+    // Read inside the caller's write transaction, so the omitted members are what is stored when the
+    // change is written: a save racing another save or a tag deletion cannot undo it.
+    auto current = snapshot_in_transaction(library);
     if (!current) return std::unexpected(std::move(current).error());
 
     const library::Prompt* stored = nullptr;
@@ -177,7 +188,11 @@ Outcome<std::int64_t> save(library::Library& library, std::string_view text) {
         change_to_apply.tag_names = Names::of(*current).tag_names(stored->tag_ids);
     }
 
-    auto saved = change(library, std::move(change_to_apply));
+    return change_to_apply;
+}
+
+Outcome<std::int64_t> save(library::Library& library, const library::changes::SavePrompt& change_to_apply) {
+    auto saved = change(library, change_to_apply);
     if (!saved) return std::unexpected(std::move(saved).error());
     if (!*saved) return std::unexpected(std::string("The library did not return the saved prompt."));
     return **saved;

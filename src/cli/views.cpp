@@ -28,6 +28,10 @@ Outcome<std::int64_t> find_record(std::span<const Record> records, std::string_v
         for (const Record& record : records)
             if (record.id == *id) return record.id;
     }
+    // The table refuses only names that differ in ASCII case, so "Ärger" and "ärger" can both exist:
+    // the exact name wins before any other spelling of it.
+    for (const Record& record : records)
+        if (record.name == wanted) return record.id;
     std::string wanted_lower = composition::to_lower(wanted);
     for (const Record& record : records)
         if (composition::to_lower(record.name) == wanted_lower) return record.id;

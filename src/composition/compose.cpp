@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "composition/text.h"
 
@@ -177,11 +178,15 @@ std::vector<Marker> markers(std::string_view text) {
     return found;
 }
 
+std::string folded_key(std::string_view key) { return to_lower(trim(key)); }
+
 std::vector<std::string> template_keys(std::string_view text) {
+    // Each key is folded once and looked up by hash, so the scan stays linear in the text however
+    // many distinct keys it holds.
     std::vector<std::string> keys;
+    std::unordered_set<std::string> seen;
     for_each_marker(text, [&](std::string_view key, std::size_t, std::size_t) {
-        const bool known = std::any_of(keys.begin(), keys.end(), [&](const std::string& seen) { return same_key(seen, key); });
-        if (!known) keys.emplace_back(key);
+        if (seen.insert(folded_key(key)).second) keys.emplace_back(key);
     });
     return keys;
 }

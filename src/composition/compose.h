@@ -32,6 +32,9 @@ struct Marker {
 // Equal after trimming and the full Unicode lowercase mapping.
 [[nodiscard]] bool same_key(std::string_view left, std::string_view right);
 
+// The form of a key that two keys share exactly when `same_key` holds: trimmed, then lower-cased.
+[[nodiscard]] std::string folded_key(std::string_view key);
+
 // The markers of `text` in text order; marker-like text with an invalid key is plain text.
 [[nodiscard]] std::vector<Marker> markers(std::string_view text);
 

@@ -67,6 +67,10 @@ Result<Changed> perform_and_read(Connection& connection, const Change& change, b
 
 }  // namespace
 
+Result<std::optional<std::int64_t>> Library::perform(const Change& change, bool follow) {
+    return dispatch(connection_, change, follow);
+}
+
 Result<Changed> Library::apply(Change change, bool follow) {
     // No transaction is open when BEGIN fails, so its error goes back with nothing to roll back.
     VQ_TRY_ASSIGN(Transaction transaction, begin(connection_, TransactionKind::immediate));

@@ -116,8 +116,11 @@ Result<void> save_blocks(Connection& connection, std::int64_t prompt_id, std::st
     for (std::size_t index = 0; index < blocks.size(); ++index) {
         const Block& block = blocks[index];
         VQ_TRY(check_block(block));
-        for (std::size_t earlier = 0; earlier < index; ++earlier)
+        for (std::size_t earlier = 0; earlier < index; ++earlier) {
             if (composition::same_key(blocks[earlier].key, block.key)) return fail("Two blocks have the same name.");
+            // Both would write the one stored row, and the second would undo the first.
+            if (block.id && blocks[earlier].id == block.id) return fail("Two blocks have the same id.");
+        }
         if (!has_same_key(keys, block.key)) return fail("Every block must appear as {{name}} in the prompt text.");
     }
 

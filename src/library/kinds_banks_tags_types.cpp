@@ -29,7 +29,14 @@ Result<void> perform(Connection& connection, const changes::DeleteBank& change, 
                "UPDATE preferences SET bank_id=(SELECT id FROM banks WHERE id<>?1 ORDER BY name,id LIMIT 1) "
                "WHERE bank_id=?1",
                change.id));
+    // Each deleted prompt makes SQLite look up its blocks through their foreign key, which has no
+    // index of its own (the key index holds prompt_id only inside an expression): a scan of every
+    // block per prompt, square in the bank's size. An index built for this transaction alone turns
+    // that into one sort and a lookup per prompt; it is dropped before the commit, so the stored
+    // schema stays as it is.
+    VQ_TRY(connection.execute("CREATE INDEX blocks_prompt_during_deletion ON blocks(prompt_id)"));
     VQ_TRY(run(connection, "DELETE FROM prompts WHERE bank_id=?1", change.id));
+    VQ_TRY(connection.execute("DROP INDEX blocks_prompt_during_deletion"));
     VQ_TRY(run_for_one_row(connection, "DELETE FROM banks WHERE id=?1", change.id));
     return prune_unused_tags(connection);
 }

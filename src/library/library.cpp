@@ -38,8 +38,13 @@ Result<void> prepare_file(Connection& connection) {
     // Outside the transaction: SQLite ignores the foreign-key switch inside one.
     VQ_TRY(connection.execute("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;"));
 
-    // The write lock is taken before the version is read, so two programs opening an old file at
-    // once cannot both upgrade it.
+    // A file already at the current version needs nothing written, so its open takes no write lock:
+    // an empty commit would still wait for the exclusive lock, and with it for every reader.
+    VQ_TRY_ASSIGN(const std::int64_t found_version, query_integer(connection, "PRAGMA user_version"));
+    if (found_version == current_schema_version) return {};
+
+    // The write lock is taken before the version is read again, so two programs opening an old file
+    // at once cannot both upgrade it.
     VQ_TRY_ASSIGN(Transaction transaction, begin(connection, TransactionKind::immediate));
     VQ_TRY_ASSIGN(const std::int64_t user_version, query_integer(connection, "PRAGMA user_version"));
     if (user_version == 0) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace vellum_quills::library {
 class Library {
 public:
     // Creates the file (and its folders) when missing and brings it to the current schema inside one
-    // IMMEDIATE transaction. A failed open leaves an existing file exactly as it was.
+    // IMMEDIATE transaction; a file already at the current schema is only read. A failed open leaves
+    // an existing file exactly as it was.
     [[nodiscard]] static Result<Library> open(const std::filesystem::path& path);
 
     // The filtered snapshot, read inside one DEFERRED transaction.
@@ -25,6 +27,11 @@ public:
     // Performs one change inside one IMMEDIATE transaction and answers with the filtered snapshot read
     // inside it. `follow` is true for changes from the page: the view then follows what was changed.
     [[nodiscard]] Result<Changed> apply(Change change, bool follow);
+
+    // Performs one change inside the transaction the caller holds, which must be IMMEDIATE, and
+    // answers the saved prompt's id (set only by savePrompt). The caller reads its answer before it
+    // commits and rolls back whenever this fails.
+    [[nodiscard]] Result<std::optional<std::int64_t>> perform(const Change& change, bool follow);
 
     // Composes an unsaved draft with the library's shared blocks; no transaction of its own.
     [[nodiscard]] Result<std::string> compose_draft(const std::string& text, const std::vector<Block>& blocks,

@@ -208,8 +208,8 @@ std::size_t estimated_size(const Snapshot& snapshot) {
 
 // Reserves the output. A large library's answer runs past the size at which the allocator maps
 // fresh memory for every call, and touching it one small page at a time then costs more than
-// writing it; asking for huge pages lets the kernel fill it in a few steps. Only Linux has that
-// advice; macOS, where the panel runs, just reserves.
+// writing it; asking for huge pages lets the kernel fill it in a few steps. Where the system has no
+// such advice, the output is only reserved.
 void reserve_output(std::string& out, std::size_t size) {
     out.reserve(size);
 #ifdef MADV_HUGEPAGE

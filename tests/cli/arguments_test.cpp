@@ -214,3 +214,32 @@ TEST(CliText, ValidUtf8) {
 
 }  // namespace
 }  // namespace vellum_quills::cli
+
+namespace vellum_quills::cli {
+namespace {
+
+TEST(CliLookup, AnIdWinsThenTheExactNameThenAnyCase) {
+    // "Ärger" and "ärger" differ beyond ASCII case, so the library holds both.
+    const library::Bank banks[] = {{1, "Ärger", 0}, {2, "ärger", 0}, {3, "7", 0}, {7, "Work", 0}};
+    const library::PromptType types[] = {{1, "Ärger", "code-2"}, {2, "ärger", "video"}, {3, "Code", "image"}};
+    struct Row {
+        std::string value;
+        std::int64_t bank;
+        std::int64_t type;
+    };
+    const Row rows[] = {
+        {"ärger", 2, 2}, {"Ärger", 1, 1}, {" ärger ", 2, 2}, {"ÄRGER", 1, 1},
+        {"work", 7, 0},  {"code", 0, 3},  {"7", 7, 0},       {"3", 3, 3},
+    };
+    for (const Row& row : rows) {
+        auto bank = find_by_id_or_name(banks, row.value, "bank");
+        auto type = find_by_id_or_name(types, row.value, "prompt type");
+        EXPECT_EQ(bank.value_or(0), row.bank) << row.value;
+        EXPECT_EQ(type.value_or(0), row.type) << row.value;
+    }
+    EXPECT_EQ(find_by_id_or_name(banks, "Home", "bank").error(),
+              "There is no bank \"Home\". Run `overview` to see what exists.");
+}
+
+}  // namespace
+}  // namespace vellum_quills::cli

@@ -294,5 +294,23 @@ TEST_F(CliFrontEnd, ALostAnswerIsAFailure) {
     EXPECT_EQ(result.err, "error: Could not write the answer: No space left on device\n");
 }
 
+TEST_F(CliFrontEnd, RunningOutOfMemoryIsAFailureLikeAnyOther) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#else
+    std::ifstream file(path_, std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // A prompt of 24 MiB read from standard input, in a process limited to 96 MiB of address space.
+    const std::string request = R"({"bank":"Personal","text":")" + std::string(24u << 20, 'a') + R"("})";
+    ProcessResult result = run_process(
+        "/bin/sh", {"-c", "ulimit -v 98304; exec \"$0\" cli --library \"$1\" save -", VQ_EXECUTABLE, path_},
+        request);
+    EXPECT_EQ(failure(result), "out of memory");
+    std::ifstream after_file(path_, std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(after_file), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(after == before) << "the file changed";
+#endif
+}
+
 }  // namespace
 }  // namespace vellum_quills::testing

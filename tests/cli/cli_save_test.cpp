@@ -194,6 +194,34 @@ TEST_F(CliSave, BlocksSentWithoutIdsAddressTheStoredOnes) {
     EXPECT_EQ(shown["sharedBlocksUsed"], shared);
 }
 
+TEST_F(CliSave, NoTwoBlocksOfARequestWriteOneStoredBlock) {
+    struct Row {
+        std::string name;
+        std::string request;
+        std::string message;
+    };
+    const Row rows[] = {
+        // The id-less "len" must not take block 2, which the renamed block addresses; a key given up
+        // in the same save stays taken, so the request is refused as a whole.
+        {"rename and re-add",
+         R"({"id":1,"text":"Write {{size}} {{len}} in a {{tone}} voice","blocks":[
+            {"id":2,"key":"size","mode":"many","options":[{"text":"big"}]},
+            {"key":"len","mode":"one","options":[{"text":"short"}]}]})",
+         "A shared block already has that name. Use it, or choose another name."},
+        {"one id twice",
+         R"({"id":1,"text":"Write {{size}} {{len}} in a {{tone}} voice","blocks":[
+            {"id":2,"key":"len","mode":"many","options":[{"text":"short"}]},
+            {"id":2,"key":"size","mode":"one","options":[{"text":"big"}]}]})",
+         "Two blocks have the same id."},
+    };
+    const json before = stored();
+    for (const Row& row : rows) {
+        EXPECT_EQ(refusal(row.request), row.message) << row.name;
+        EXPECT_EQ(stored(), before) << row.name;
+        EXPECT_EQ(save(R"({"id":1})")["blocks"], before["blocks"]) << row.name;
+    }
+}
+
 TEST_F(CliSave, ANewTextIsCheckedAgainstTheStoredBlocks) {
     EXPECT_EQ(refusal(R"({"id":1,"text":"No markers"})"), "Every block must appear as {{name}} in the prompt text.");
     EXPECT_EQ(stored()["text"], "Write {{len}} in a {{tone}} voice");

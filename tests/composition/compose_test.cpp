@@ -73,6 +73,8 @@ TEST(Compose, SameKey) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(same_key(row.left, row.right), row.same);
         EXPECT_EQ(same_key(row.right, row.left), row.same);
+        // The template scan groups keys by their folded form, so it must draw the same lines.
+        EXPECT_EQ(folded_key(row.left) == folded_key(row.right), row.same);
     }
 }
 

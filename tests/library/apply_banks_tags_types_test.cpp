@@ -178,6 +178,9 @@ TEST_F(ApplyBanks, DeletingRemovesThePromptsWithEverythingOfTheirsAndUnusedTags)
     EXPECT_EQ(texts("SELECT prompt_id FROM block_choices"), (std::vector<std::string>{std::to_string(staying)}));
     EXPECT_EQ(texts("SELECT name FROM tags"), (std::vector<std::string>{"both"}));
     EXPECT_EQ(integer("SELECT COUNT(*) FROM expanded_prompts"), 0);
+    EXPECT_EQ(texts("SELECT name FROM sqlite_schema WHERE tbl_name='blocks' AND type='index'"),
+              (std::vector<std::string>{"blocks_key"}))
+        << "the deletion's own index is gone";
 }
 
 using ApplyTags = ChangeFixture;

@@ -179,7 +179,8 @@ TEST(LibraryFile, ALockedFileFailsAfterTheBusyTimeOutAndOpensOnceReleased) {
     const auto path = folder / "library.sqlite3";
     create_library_with_a_prompt(path);
     auto writer = raw_connection(path);
-    ASSERT_TRUE(writer.execute("BEGIN IMMEDIATE"));
+    // A file at the current version is only read on opening, so only the exclusive lock keeps it out.
+    ASSERT_TRUE(writer.execute("BEGIN EXCLUSIVE"));
     const auto before = folder_state(folder.path());
 
     const auto started = std::chrono::steady_clock::now();
