@@ -150,7 +150,8 @@ struct Leftovers {
 [[nodiscard]] Outcome<std::string> run(std::span<const std::string> arguments, int input);
 [[nodiscard]] Outcome<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers);
 
-// Runs `run` with standard input, writes the answer and ends the process with status 0 or 1.
-[[noreturn]] void main(std::span<const std::string> arguments);
+// Runs `run` with standard input and writes the answer; answers the exit status, 0 or 1. What the run
+// read stays in `leftovers` for the caller to drop or to leave to the end of the process.
+[[nodiscard]] int main(std::span<const std::string> arguments, Leftovers& leftovers);
 
 }  // namespace vellum_quills::cli

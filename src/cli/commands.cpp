@@ -1,7 +1,7 @@
 // The command table of the command-line mode and the one run of a command.
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -297,23 +297,20 @@ Outcome<std::string> run_command(std::span<const std::string> arguments, int inp
 
 }  // namespace
 
-void main(std::span<const std::string> arguments) {
-    // Never freed: std::exit ends the process without unwinding this frame, and the system takes
-    // back a large library's records at once instead of one by one.
-    Leftovers leftovers;
+int main(std::span<const std::string> arguments, Leftovers& leftovers) {
     auto answer = run(arguments, STDIN_FILENO, leftovers);
     if (!answer) {
         (void)write_all(STDERR_FILENO, fmt::format("error: {}\n", answer.error()));
-        std::exit(1);
+        return 1;
     }
     answer->push_back('\n');
     if (!write_all(STDOUT_FILENO, *answer)) {
         // The command may have changed the library already; the caller must still learn that
         // its answer was lost.
         (void)write_all(STDERR_FILENO, fmt::format("error: Could not write the answer: {}\n", std::strerror(errno)));
-        std::exit(1);
+        return 1;
     }
-    std::exit(0);
+    return 0;
 }
 
 }  // namespace vellum_quills::cli

@@ -2,6 +2,7 @@
 // starts the desktop panel.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        vellum_quills::cli::main(arguments);
+        // Never freed: std::exit ends the process without unwinding this frame, and the system takes
+        // back a large library's records at once instead of one by one. Only the process entry may
+        // do this; a process that stays open drops what each command read.
+        vellum_quills::cli::Leftovers leftovers;
+        std::exit(vellum_quills::cli::main(arguments, leftovers));
     }
     std::vector<std::string> desktop_arguments(argv, argv + argc);
     return vellum_quills::run_desktop(desktop_arguments);
