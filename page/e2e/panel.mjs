@@ -112,11 +112,27 @@ export class Panel {
       By.xpath(`${within}//button[(@aria-label=${named} or normalize-space(.)=${named}) and not(@disabled)]`),
     );
   }
+  // A dialog that is closing or a popover on its way out can still cover a button for a moment.
   async click(name, within = "") {
-    await (await this.button(name, within)).click();
+    for (let tries = 0; ; tries += 1) {
+      try {
+        await (await this.button(name, within)).click();
+        return;
+      } catch (error) {
+        if (tries >= 20 || !["ElementNotInteractableError", "ElementClickInterceptedError", "StaleElementReferenceError"].includes(error.name)) throw error;
+        await sleep(250);
+      }
+    }
   }
   textbox(label, within = "") {
-    return this.findShown(By.xpath(`${within}//*[(self::input or self::textarea) and @aria-label=${literal(label)}]`));
+    // Named by aria-label, by the label around it, or by a label that points at it.
+    const named = literal(label);
+    return this.findShown(
+      By.xpath(
+        `${within}//*[(self::input or self::textarea) and (@aria-label=${named} or ` +
+          `normalize-space(ancestor::label[1]/text()[1])=${named} or @id=//label[normalize-space(.)=${named}]/@for)]`,
+      ),
+    );
   }
   async type(label, text, within = "") {
     const box = await this.textbox(label, within);

@@ -300,10 +300,11 @@ TEST_F(CliFrontEnd, RunningOutOfMemoryIsAFailureLikeAnyOther) {
 #else
     std::ifstream file(path_, std::ios::binary);
     const std::string before{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    // A prompt of 24 MiB read from standard input, in a process limited to 96 MiB of address space.
-    const std::string request = R"({"bank":"Personal","text":")" + std::string(24u << 20, 'a') + R"("})";
+    // A prompt of 96 MiB read from standard input, in a process limited to 640 MiB of address space (the
+    // executable maps the desktop panel's libraries too, which alone take most of 400 MiB).
+    const std::string request = R"({"bank":"Personal","text":")" + std::string(96u << 20, 'a') + R"("})";
     ProcessResult result = run_process(
-        "/bin/sh", {"-c", "ulimit -v 98304; exec \"$0\" cli --library \"$1\" save -", VQ_EXECUTABLE, path_},
+        "/bin/sh", {"-c", "ulimit -v 655360; exec \"$0\" cli --library \"$1\" save -", VQ_EXECUTABLE, path_},
         request);
     EXPECT_EQ(failure(result), "out of memory");
     std::ifstream after_file(path_, std::ios::binary);

@@ -1,5 +1,5 @@
 # The drag strip: a primary press inside the region the page reported moves the window; presses
-# outside it, or before any report, reach the page and move nothing.
+# outside it, or while the region is empty, reach the page and move nothing.
 source "$(dirname "$0")/harness.sh"
 
 start_session "$VQ_TESTING_EXECUTABLE" --automation
@@ -21,9 +21,12 @@ drag() {
 }
 place() { geometry "$window" | awk '{ print $1, $2 }'; }
 
+# The page reports its title bar once it has drawn it; an empty region passes every press through.
+sleep 1
+expect_eq "empty region" '{"ok":null}' "$(page_call set_drag_region '{"width":0,"height":0}')"
 start_place=$(place)
 drag 100 50 10 10
-expect_eq "a press before any report" "$start_place" "$(place)"
+expect_eq "a press in an empty region" "$start_place" "$(place)"
 expect_eq "presses the page received" 1 "$(page_script 'return window.__presses;')"
 
 expect_eq "set_drag_region" '{"ok":null}' "$(page_call set_drag_region '{"width":200,"height":48}')"

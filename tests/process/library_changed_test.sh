@@ -9,14 +9,14 @@ grep -q '"ok":{' <<<"$answer" || fail "load_library: $answer"
 # The watcher's first read, a second after start, only primes it.
 sleep 1.5
 
-# No listener yet: the event is kept.
-"$VQ_EXECUTABLE" cli --library "$library" bank-create First >/dev/null
-sleep 2.5
-answer=$(page_script 'return new Promise((resolve) => {
-  window.__vellumQuills.listen("library-changed", (payload) => resolve({payload}));
-  setTimeout(() => resolve("nothing"), 500);
-});')
-expect_eq "kept event" '{"payload":null}' "$answer"
+# An event nobody listens to yet is kept for the first listener (the page itself listens to
+# "library-changed" from its start, so the injected dispatcher is asked directly).
+answer=$(page_script 'window.__vellumQuills.emit("not-yet-heard", "kept");
+  return new Promise((resolve) => {
+    window.__vellumQuills.listen("not-yet-heard", (payload) => resolve({payload}));
+    setTimeout(() => resolve("nothing"), 500);
+  });')
+expect_eq "kept event" '{"payload":"kept"}' "$answer"
 
 # With a listener: measured from the commit.
 page_script 'window.__changes = [];

@@ -42,10 +42,12 @@ panel_shown || fail "a right click changed the panel"
 xdotool key Down Down Return
 wait_hidden
 
-# "Quit" brings a hidden panel up first and leaves the decision to the page.
+# "Quit" leaves the decision to the page: with nothing unsaved it quits, and the program ends with
+# status 0 after both exit records.
 item_call org.kde.StatusNotifierItem.ContextMenu 1000 900 >/dev/null
 wait_until 5 test "$(popups)" -gt 0 || fail "no menu opened"
 xdotool key Down Down Down Return
-wait_shown
-kill -0 "$pid" || fail "Quit ended the program without the page"
+wait_exit "$pid" 20
+expect_eq "status after Quit" 0 "$status"
+expect_eq "records of the run" "app.exitRequested app.exited" "$(events "$normal_log" | tail -n 2 | xargs)"
 pass
