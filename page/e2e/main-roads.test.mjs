@@ -66,7 +66,14 @@ describe("writing and copying a prompt", () => {
     await panel.waitFor("the saved prompt", () => panel.cli("list").prompts.some((prompt) => prompt.label === "Greeting"));
 
     await panel.click("Use");
-    await panel.click("Show the 1 choice of Greeting");
+    // The list is drawn again when the saved prompt's answer lands; open the choices once it has.
+    await panel.waitFor("the choices open", async () => {
+      const toggles = await panel.driver.findElements(By.css('button.prompt-parts-toggle[aria-expanded="true"]'));
+      if (toggles.length) return true;
+      await panel.click("Show the 1 choice of Greeting").catch(() => {});
+      await sleep(300);
+      return false;
+    }, 20000);
     await panel.click("Option 2");
     await panel.waitFor("the chosen option", async () => {
       const [prompt] = panel.cli("list", "--search", "Greeting").prompts;
