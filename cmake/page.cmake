@@ -3,8 +3,19 @@
 # locked packages itself only when the lock file is newer than what is installed.
 find_program(VQ_NPM npm REQUIRED)
 set(VQ_PAGE_SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/page")
-set(VQ_PAGE_DIST "${CMAKE_CURRENT_BINARY_DIR}/page-dist")
 set(VQ_PAGE_INSTALLED "${VQ_PAGE_SOURCE}/node_modules/.package-lock.json")
+
+# A page built elsewhere is embedded as it is: the test script builds the page once for both of its
+# builds, and the panel benchmark embeds a page of its own.
+set(VQ_PAGE_DIST "" CACHE PATH "An already built page to embed instead of building page/")
+if(VQ_PAGE_DIST)
+  if(NOT EXISTS "${VQ_PAGE_DIST}/index.html")
+    message(FATAL_ERROR "VQ_PAGE_DIST=${VQ_PAGE_DIST} holds no index.html")
+  endif()
+  add_custom_target(vellum_quills_page)
+  return()
+endif()
+set(VQ_PAGE_DIST "${CMAKE_CURRENT_BINARY_DIR}/page-dist")
 
 add_custom_command(OUTPUT "${VQ_PAGE_INSTALLED}"
   COMMAND "${VQ_NPM}" ci --no-audit --no-fund
