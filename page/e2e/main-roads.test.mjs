@@ -66,14 +66,7 @@ describe("writing and copying a prompt", () => {
     await panel.waitFor("the saved prompt", () => panel.cli("list").prompts.some((prompt) => prompt.label === "Greeting"));
 
     await panel.click("Use");
-    // The list is drawn again when the saved prompt's answer lands; open the choices once it has.
-    await panel.waitFor("the choices open", async () => {
-      const toggles = await panel.driver.findElements(By.css('button.prompt-parts-toggle[aria-expanded="true"]'));
-      if (toggles.length) return true;
-      await panel.click("Show the 1 choice of Greeting").catch(() => {});
-      await sleep(300);
-      return false;
-    }, 20000);
+    await panel.openChoices("Greeting");
     await panel.click("Option 2");
     await panel.waitFor("the chosen option", async () => {
       const [prompt] = panel.cli("list", "--search", "Greeting").prompts;
@@ -86,11 +79,93 @@ describe("writing and copying a prompt", () => {
     await panel.waitFor("the recorded copy", () => panel.cli("get", String(prompt.id)).copyCount === 1);
   });
 
+  it("makes a shared block, uses it in a prompt through Insert block and copies its chosen option", async () => {
+    await panel.click("Manage");
+    await panel.tab("Shared blocks");
+    await panel.click("New shared block");
+    await panel.type("Block name", "audience");
+    await panel.click("Add option");
+    await panel.type("Option 1 name", "Beginners");
+    await panel.type("Option 1 text", "a beginner");
+    await panel.click("Add option");
+    await panel.type("Option 2 name", "Experts");
+    await panel.type("Option 2 text", "an expert");
+    await panel.click("Save");
+    await panel.waitFor("the shared block", () => panel.cli("overview").sharedBlocks.some((block) => block.key === "audience"));
+
+    await panel.tab("Prompts");
+    await panel.click("New prompt");
+    await panel.type("Name", "Explainer");
+    await panel.type("Prompt text", "Explain recursion to ");
+    await panel.choose("Insert a block at the cursor", "audience");
+    const text = await panel.textbox("Prompt text");
+    await panel.waitFor("the marker", async () => (await text.getAttribute("value")) === "Explain recursion to {{audience}}");
+    await text.sendKeys(Key.END, ".");
+    await panel.click("Save");
+    const explainer = () => panel.cli("list", "--search", "Explainer").prompts.find((prompt) => prompt.label === "Explainer");
+    await panel.waitFor("the saved prompt", () => explainer());
+    const saved = panel.cli("get", String(explainer().id));
+    assert.equal(saved.text, "Explain recursion to {{audience}}.");
+    assert.deepEqual(saved.blocks, [], "the prompt owns no block of its own");
+    assert.deepEqual(saved.sharedBlocksUsed.map((block) => block.key), ["audience"]);
+
+    await panel.click("Use");
+    await panel.openChoices("Explainer");
+    await panel.click("Experts");
+    await panel.waitFor("the chosen option", () => panel.cli("get", String(explainer().id)).composed === "Explain recursion to an expert.");
+    await panel.click("Copy Explainer");
+    await panel.waitFor("the clipboard", () => panel.clipboard() === "Explain recursion to an expert.");
+  });
+
   it("shows a change made with the command line within about two seconds", async () => {
     panel.cli("save", JSON.stringify({ bank: "Personal", name: "From outside", text: "Written by a script." }));
     const started = Date.now();
     await panel.waitFor("the outside prompt", async () => (await panel.rowTitles()).includes("From outside"), 5000);
     assert.ok(Date.now() - started < 3000, `shown after ${Date.now() - started} ms`);
+  });
+});
+
+describe("organising prompts in bulk", () => {
+  let panel;
+  before(async () => {
+    panel = await Panel.start();
+  });
+  after(async () => {
+    await panel?.stop();
+  });
+
+  it("moves ticked prompts to another bank and tags them from the bulk bar; the command line sees both", async () => {
+    panel.cli("bank-create", "Archive");
+    for (const name of ["Meeting notes", "Release notes", "Cover letter"]) {
+      panel.cli("save", JSON.stringify({ bank: "Personal", name, text: `Draft the ${name.toLowerCase()} from these points.` }));
+    }
+    await panel.click("Manage");
+    await panel.waitFor("the saved prompts", async () => (await panel.manageTitles()).length === 3);
+    await panel.tick("Meeting notes");
+    await panel.tick("Release notes");
+    const heading = await panel.findShown(By.css('[role="toolbar"][aria-label="Bulk actions"] .bulk-bar-heading strong'));
+    assert.equal(await heading.getText(), "2 selected");
+
+    await panel.choose("Move selected prompts to bank", "Archive");
+    const inArchive = () => panel.cli("list", "--bank", "Archive").prompts;
+    await panel.waitFor("the moved prompts", () => inArchive().length === 2);
+
+    await panel.click("Add a tag to selected prompts");
+    await (await panel.findShown(By.css('[role="dialog"][aria-label="Add a tag to selected prompts"] input'))).sendKeys("weekly", Key.ENTER);
+    await panel.waitFor("the tag", () => inArchive().every((prompt) => prompt.tags.includes("weekly")));
+
+    assert.deepEqual(
+      inArchive().map(({ label, bank, tags }) => ({ label, bank, tags })).sort((a, b) => a.label.localeCompare(b.label)),
+      [
+        { label: "Meeting notes", bank: "Archive", tags: ["weekly"] },
+        { label: "Release notes", bank: "Archive", tags: ["weekly"] },
+      ],
+    );
+    assert.deepEqual(
+      panel.cli("list", "--bank", "Personal").prompts.map(({ label, tags }) => ({ label, tags })),
+      [{ label: "Cover letter", tags: [] }],
+      "the prompt left unticked stays where it was, untagged",
+    );
   });
 });
 

@@ -139,16 +139,52 @@ export class Panel {
     await box.clear();
     await box.sendKeys(text);
   }
+  // An option of a select menu, by its label (a count or note beside it is not part of the name).
   async choose(menu, option) {
     await this.click(menu);
+    const named = literal(option);
     const item = await this.findShown(
-      By.xpath(`//*[@role="listbox" and @aria-label=${literal(menu)}]//*[@role="option" and normalize-space(.)=${literal(option)}]`),
+      By.xpath(
+        `//*[@role="listbox" and @aria-label=${literal(menu)}]//*[@role="option" and ` +
+          `(normalize-space(.)=${named} or normalize-space(span[contains(@class, "select-option-label")])=${named})]`,
+      ),
     );
     await item.click();
+  }
+  // A sidebar tab by its title (its count follows the title in the same button).
+  async tab(title) {
+    const tab = await this.findShown(By.xpath(`//*[@role="tab" and starts-with(normalize-space(.), ${literal(title)})]`));
+    await tab.click();
+    await this.waitFor(`the ${title} tab`, async () => (await tab.getAttribute("aria-selected")) === "true");
+  }
+  // Ticks a prompt's box in the Manage list.
+  async tick(label) {
+    const box = await this.findShown(By.css(`input[type="checkbox"][aria-label=${JSON.stringify(`Select ${label}`)}]`));
+    if (!(await box.isSelected())) await box.click();
+    await this.waitFor(`${label} ticked`, () => box.isSelected());
+  }
+  // Opens a prompt's choices in the Use view. The list is drawn again when an answer of the store
+  // lands, which can swallow a click, so it clicks until the choices show.
+  async openChoices(label) {
+    const shown = By.css(`button.prompt-parts-toggle[aria-expanded="true"][aria-label$=${JSON.stringify(` of ${label}`)}]`);
+    await this.waitFor(`the choices of ${label}`, async () => {
+      if ((await this.driver.findElements(shown)).length) return true;
+      const toggles = await this.driver.findElements(
+        By.css(`button.prompt-parts-toggle[aria-expanded="false"][aria-label$=${JSON.stringify(` of ${label}`)}]`),
+      );
+      await toggles[0]?.click().catch(() => {});
+      await sleep(300);
+      return false;
+    }, 20000);
   }
   async rowTitles() {
     return this.driver.executeScript(
       "return [...document.querySelectorAll('.prompt-title-line strong')].map((node) => node.textContent);",
+    );
+  }
+  async manageTitles() {
+    return this.driver.executeScript(
+      "return [...document.querySelectorAll('.management-prompt-title strong')].map((node) => node.textContent);",
     );
   }
   async waitFor(what, check, timeout = 10000) {
