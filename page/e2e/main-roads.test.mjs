@@ -3,6 +3,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { By, Key, Panel } from "./panel.mjs";
 
@@ -166,6 +167,86 @@ describe("organising prompts in bulk", () => {
       [{ label: "Cover letter", tags: [] }],
       "the prompt left unticked stays where it was, untagged",
     );
+  });
+});
+
+// The README's pictures come from these two views of a small, realistic library. Taking a picture
+// never fails the suite (a CI machine may lack what the X server needs for it); a picture that is
+// taken must show the whole window.
+describe("the README's pictures of the panel", () => {
+  const folder = process.env.VQ_SCREENSHOT_DIR;
+  let panel;
+  const takePicture = async (t, name) => {
+    if (!folder) return t.diagnostic(`no picture ${name}: VQ_SCREENSHOT_DIR is not set`);
+    let file;
+    try {
+      file = await panel.picture(folder, name);
+    } catch (error) {
+      return t.diagnostic(`no picture ${name}: ${error.stderr || error.message}`);
+    }
+    const png = readFileSync(file);
+    assert.equal(png.subarray(1, 4).toString("latin1"), "PNG");
+    assert.deepEqual({ width: png.readUInt32BE(16), height: png.readUInt32BE(20) }, panel.windowSize());
+    t.diagnostic(`picture ${file}: ${png.length} bytes`);
+  };
+  const option = (name, text = name.toLowerCase()) => ({ id: null, name, text, flagged: false });
+  const block = (key, mode, options) => ({ id: null, key, mode, shared: false, options });
+  before(async () => {
+    panel = await Panel.start();
+    panel.cli("bank-create", "Work");
+    panel.cli("type-create", "Writing", "pen-line");
+    const prompts = [
+      {
+        bank: "Work",
+        type: "Code",
+        name: "Code review",
+        flagged: true,
+        tags: ["review"],
+        text: "Review this {{language}} change. Look at {{focus}} first, then suggest the smallest fix for each finding.",
+        blocks: [
+          block("language", "one", [option("TypeScript", "TypeScript"), option("C++", "C++"), option("Python", "Python")]),
+          block("focus", "many", [option("Correctness"), option("Naming"), option("Tests", "the tests")]),
+        ],
+      },
+      {
+        bank: "Work",
+        type: "Writing",
+        name: "Weekly update",
+        tags: ["team"],
+        text: "Turn these notes into a short weekly update for {{audience}}. Keep it under 150 words.",
+        blocks: [block("audience", "one", [option("The team", "the team"), option("Leadership", "leadership")])],
+      },
+      { bank: "Personal", type: "Writing", name: "Plain English", text: "Rewrite the text below in plain English, keeping every fact." },
+      { bank: "Personal", name: "Trip planner", tags: ["travel"], text: "Plan three relaxed days in {{city}} with one museum a day.", blocks: [block("city", "one", [option("Lisbon", "Lisbon"), option("Kyoto", "Kyoto")])] },
+    ];
+    for (const prompt of prompts) panel.cli("save", JSON.stringify(prompt));
+  });
+  after(async () => {
+    await panel?.stop();
+  });
+
+  it("the Use view: prompts of two banks, one with its choices made", async (t) => {
+    // A new library shows its Personal bank; the picture shows every bank.
+    await panel.choose("Bank filter", "All banks");
+    await panel.waitFor("the prompts", async () => (await panel.rowTitles()).length === 4);
+    await panel.openChoices("Code review");
+    await panel.click("TypeScript");
+    await panel.click("Tests");
+    const [review] = panel.cli("list", "--search", "Code review").prompts;
+    await panel.waitFor("the choices", () => panel.cli("get", String(review.id)).composed ===
+      "Review this TypeScript change. Look at the tests first, then suggest the smallest fix for each finding.");
+    await takePicture(t, "use-view.png");
+  });
+
+  it("the prompt editor: a template with markers and a block for each", async (t) => {
+    await panel.click("Edit Code review");
+    const text = await panel.textbox("Prompt text");
+    assert.match(await text.getAttribute("value"), /^Review this \{\{language\}\} change/);
+    const keys = await panel.driver.executeScript(
+      "return [...document.querySelectorAll('.block-item .block-name')].map((node) => node.textContent);",
+    );
+    assert.deepEqual(keys, ["language", "focus"]);
+    await takePicture(t, "prompt-editor.png");
   });
 });
 

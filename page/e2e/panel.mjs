@@ -2,7 +2,7 @@
 // server and session bus that the suite runs in (run.sh), with HOME in a folder of its own.
 import { Builder, By, Key, until } from "selenium-webdriver";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -213,8 +213,42 @@ export class Panel {
     const file = join(this.home, "exit-statuses");
     return existsSync(file) ? readFileSync(file, "utf8").trim().split("\n") : [];
   }
+  windowId() {
+    return execFileSync("xdotool", ["search", "--name", "^vellum-quills$"], { encoding: "utf8" }).trim().split("\n")[0];
+  }
   programPid() {
-    const window = execFileSync("xdotool", ["search", "--name", "^vellum-quills$"], { encoding: "utf8" }).trim().split("\n")[0];
-    return Number(execFileSync("xdotool", ["getwindowpid", window], { encoding: "utf8" }).trim());
+    return Number(execFileSync("xdotool", ["getwindowpid", this.windowId()], { encoding: "utf8" }).trim());
+  }
+  windowSize() {
+    const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", this.windowId()], { encoding: "utf8" });
+    return { width: Number(/^WIDTH=(\d+)/m.exec(geometry)[1]), height: Number(/^HEIGHT=(\d+)/m.exec(geometry)[1]) };
+  }
+
+  // ---- pictures of the panel for the README ----
+  // Waits until the window has the size the page asked for and the page has drawn its fonts and its
+  // last change, so a picture never catches a window in the middle of a resize.
+  async settle() {
+    let last = "";
+    await this.waitFor("a settled window", async () => {
+      const page = await this.driver.executeAsyncScript(
+        "const done = arguments[arguments.length - 1];" +
+          "document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() =>" +
+          " done({ width: window.innerWidth, height: window.innerHeight }))));",
+      );
+      const size = this.windowSize();
+      const now = JSON.stringify(size);
+      const settled = now === last && size.width === page.width && size.height === page.height;
+      last = now;
+      return settled;
+    });
+  }
+  // Saves a picture of the window as folder/name (PNG) and answers its path. The X server is asked
+  // rather than WebKitWebDriver, whose screenshot never answers under Xvfb.
+  async picture(folder, name) {
+    await this.settle();
+    mkdirSync(folder, { recursive: true });
+    const file = join(folder, name);
+    execFileSync(process.env.VQ_GRAB_WINDOW, [this.windowId(), file], { timeout: 10000, stdio: ["ignore", "ignore", "pipe"] });
+    return file;
   }
 }
