@@ -3,6 +3,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { By, Key, Panel } from "./panel.mjs";
 
@@ -66,14 +67,7 @@ describe("writing and copying a prompt", () => {
     await panel.waitFor("the saved prompt", () => panel.cli("list").prompts.some((prompt) => prompt.label === "Greeting"));
 
     await panel.click("Use");
-    // The list is drawn again when the saved prompt's answer lands; open the choices once it has.
-    await panel.waitFor("the choices open", async () => {
-      const toggles = await panel.driver.findElements(By.css('button.prompt-parts-toggle[aria-expanded="true"]'));
-      if (toggles.length) return true;
-      await panel.click("Show the 1 choice of Greeting").catch(() => {});
-      await sleep(300);
-      return false;
-    }, 20000);
+    await panel.openChoices("Greeting");
     await panel.click("Option 2");
     await panel.waitFor("the chosen option", async () => {
       const [prompt] = panel.cli("list", "--search", "Greeting").prompts;
@@ -86,11 +80,173 @@ describe("writing and copying a prompt", () => {
     await panel.waitFor("the recorded copy", () => panel.cli("get", String(prompt.id)).copyCount === 1);
   });
 
+  it("makes a shared block, uses it in a prompt through Insert block and copies its chosen option", async () => {
+    await panel.click("Manage");
+    await panel.tab("Shared blocks");
+    await panel.click("New shared block");
+    await panel.type("Block name", "audience");
+    await panel.click("Add option");
+    await panel.type("Option 1 name", "Beginners");
+    await panel.type("Option 1 text", "a beginner");
+    await panel.click("Add option");
+    await panel.type("Option 2 name", "Experts");
+    await panel.type("Option 2 text", "an expert");
+    await panel.click("Save");
+    await panel.waitFor("the shared block", () => panel.cli("overview").sharedBlocks.some((block) => block.key === "audience"));
+
+    await panel.tab("Prompts");
+    await panel.click("New prompt");
+    await panel.type("Name", "Explainer");
+    await panel.type("Prompt text", "Explain recursion to ");
+    await panel.choose("Insert a block at the cursor", "audience");
+    const text = await panel.textbox("Prompt text");
+    await panel.waitFor("the marker", async () => (await text.getAttribute("value")) === "Explain recursion to {{audience}}");
+    await text.sendKeys(Key.END, ".");
+    await panel.click("Save");
+    const explainer = () => panel.cli("list", "--search", "Explainer").prompts.find((prompt) => prompt.label === "Explainer");
+    await panel.waitFor("the saved prompt", () => explainer());
+    const saved = panel.cli("get", String(explainer().id));
+    assert.equal(saved.text, "Explain recursion to {{audience}}.");
+    assert.deepEqual(saved.blocks, [], "the prompt owns no block of its own");
+    assert.deepEqual(saved.sharedBlocksUsed.map((block) => block.key), ["audience"]);
+
+    await panel.click("Use");
+    await panel.openChoices("Explainer");
+    await panel.click("Experts");
+    await panel.waitFor("the chosen option", () => panel.cli("get", String(explainer().id)).composed === "Explain recursion to an expert.");
+    await panel.click("Copy Explainer");
+    await panel.waitFor("the clipboard", () => panel.clipboard() === "Explain recursion to an expert.");
+  });
+
   it("shows a change made with the command line within about two seconds", async () => {
     panel.cli("save", JSON.stringify({ bank: "Personal", name: "From outside", text: "Written by a script." }));
     const started = Date.now();
     await panel.waitFor("the outside prompt", async () => (await panel.rowTitles()).includes("From outside"), 5000);
     assert.ok(Date.now() - started < 3000, `shown after ${Date.now() - started} ms`);
+  });
+});
+
+describe("organising prompts in bulk", () => {
+  let panel;
+  before(async () => {
+    panel = await Panel.start();
+  });
+  after(async () => {
+    await panel?.stop();
+  });
+
+  it("moves ticked prompts to another bank and tags them from the bulk bar; the command line sees both", async () => {
+    panel.cli("bank-create", "Archive");
+    for (const name of ["Meeting notes", "Release notes", "Cover letter"]) {
+      panel.cli("save", JSON.stringify({ bank: "Personal", name, text: `Draft the ${name.toLowerCase()} from these points.` }));
+    }
+    await panel.click("Manage");
+    await panel.waitFor("the saved prompts", async () => (await panel.manageTitles()).length === 3);
+    await panel.tick("Meeting notes");
+    await panel.tick("Release notes");
+    const heading = await panel.findShown(By.css('[role="toolbar"][aria-label="Bulk actions"] .bulk-bar-heading strong'));
+    assert.equal(await heading.getText(), "2 selected");
+
+    await panel.choose("Move selected prompts to bank", "Archive");
+    const inArchive = () => panel.cli("list", "--bank", "Archive").prompts;
+    await panel.waitFor("the moved prompts", () => inArchive().length === 2);
+
+    await panel.click("Add a tag to selected prompts");
+    await (await panel.findShown(By.css('[role="dialog"][aria-label="Add a tag to selected prompts"] input'))).sendKeys("weekly", Key.ENTER);
+    await panel.waitFor("the tag", () => inArchive().every((prompt) => prompt.tags.includes("weekly")));
+
+    assert.deepEqual(
+      inArchive().map(({ label, bank, tags }) => ({ label, bank, tags })).sort((a, b) => a.label.localeCompare(b.label)),
+      [
+        { label: "Meeting notes", bank: "Archive", tags: ["weekly"] },
+        { label: "Release notes", bank: "Archive", tags: ["weekly"] },
+      ],
+    );
+    assert.deepEqual(
+      panel.cli("list", "--bank", "Personal").prompts.map(({ label, tags }) => ({ label, tags })),
+      [{ label: "Cover letter", tags: [] }],
+      "the prompt left unticked stays where it was, untagged",
+    );
+  });
+});
+
+// The README's pictures come from these two views of a small, realistic library. Taking a picture
+// never fails the suite (a CI machine may lack what the X server needs for it); a picture that is
+// taken must show the whole window.
+describe("the README's pictures of the panel", () => {
+  const folder = process.env.VQ_SCREENSHOT_DIR;
+  let panel;
+  const takePicture = async (t, name) => {
+    if (!folder) return t.diagnostic(`no picture ${name}: VQ_SCREENSHOT_DIR is not set`);
+    let file;
+    try {
+      file = await panel.picture(folder, name);
+    } catch (error) {
+      return t.diagnostic(`no picture ${name}: ${error.stderr || error.message}`);
+    }
+    const png = readFileSync(file);
+    assert.equal(png.subarray(1, 4).toString("latin1"), "PNG");
+    assert.deepEqual({ width: png.readUInt32BE(16), height: png.readUInt32BE(20) }, panel.windowSize());
+    t.diagnostic(`picture ${file}: ${png.length} bytes`);
+  };
+  const option = (name, text = name.toLowerCase()) => ({ id: null, name, text, flagged: false });
+  const block = (key, mode, options) => ({ id: null, key, mode, shared: false, options });
+  before(async () => {
+    panel = await Panel.start();
+    panel.cli("bank-create", "Work");
+    panel.cli("type-create", "Writing", "pen-line");
+    const prompts = [
+      {
+        bank: "Work",
+        type: "Code",
+        name: "Code review",
+        flagged: true,
+        tags: ["review"],
+        text: "Review this {{language}} change. Look at {{focus}} first, then suggest the smallest fix for each finding.",
+        blocks: [
+          block("language", "one", [option("TypeScript", "TypeScript"), option("C++", "C++"), option("Python", "Python")]),
+          block("focus", "many", [option("Correctness"), option("Naming"), option("Tests", "the tests")]),
+        ],
+      },
+      {
+        bank: "Work",
+        type: "Writing",
+        name: "Weekly update",
+        tags: ["team"],
+        text: "Turn these notes into a short weekly update for {{audience}}. Keep it under 150 words.",
+        blocks: [block("audience", "one", [option("The team", "the team"), option("Leadership", "leadership")])],
+      },
+      { bank: "Personal", type: "Writing", name: "Plain English", text: "Rewrite the text below in plain English, keeping every fact." },
+      { bank: "Personal", name: "Trip planner", tags: ["travel"], text: "Plan three relaxed days in {{city}} with one museum a day.", blocks: [block("city", "one", [option("Lisbon", "Lisbon"), option("Kyoto", "Kyoto")])] },
+    ];
+    for (const prompt of prompts) panel.cli("save", JSON.stringify(prompt));
+  });
+  after(async () => {
+    await panel?.stop();
+  });
+
+  it("the Use view: prompts of two banks, one with its choices made", async (t) => {
+    // A new library shows its Personal bank; the picture shows every bank.
+    await panel.choose("Bank filter", "All banks");
+    await panel.waitFor("the prompts", async () => (await panel.rowTitles()).length === 4);
+    await panel.openChoices("Code review");
+    await panel.click("TypeScript");
+    await panel.click("Tests");
+    const [review] = panel.cli("list", "--search", "Code review").prompts;
+    await panel.waitFor("the choices", () => panel.cli("get", String(review.id)).composed ===
+      "Review this TypeScript change. Look at the tests first, then suggest the smallest fix for each finding.");
+    await takePicture(t, "use-view.png");
+  });
+
+  it("the prompt editor: a template with markers and a block for each", async (t) => {
+    await panel.click("Edit Code review");
+    const text = await panel.textbox("Prompt text");
+    assert.match(await text.getAttribute("value"), /^Review this \{\{language\}\} change/);
+    const keys = await panel.driver.executeScript(
+      "return [...document.querySelectorAll('.block-item .block-name')].map((node) => node.textContent);",
+    );
+    assert.deepEqual(keys, ["language", "focus"]);
+    await takePicture(t, "prompt-editor.png");
   });
 });
 

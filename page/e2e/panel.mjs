@@ -2,7 +2,7 @@
 // server and session bus that the suite runs in (run.sh), with HOME in a folder of its own.
 import { Builder, By, Key, until } from "selenium-webdriver";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -139,16 +139,52 @@ export class Panel {
     await box.clear();
     await box.sendKeys(text);
   }
+  // An option of a select menu, by its label (a count or note beside it is not part of the name).
   async choose(menu, option) {
     await this.click(menu);
+    const named = literal(option);
     const item = await this.findShown(
-      By.xpath(`//*[@role="listbox" and @aria-label=${literal(menu)}]//*[@role="option" and normalize-space(.)=${literal(option)}]`),
+      By.xpath(
+        `//*[@role="listbox" and @aria-label=${literal(menu)}]//*[@role="option" and ` +
+          `(normalize-space(.)=${named} or normalize-space(span[contains(@class, "select-option-label")])=${named})]`,
+      ),
     );
     await item.click();
+  }
+  // A sidebar tab by its title (its count follows the title in the same button).
+  async tab(title) {
+    const tab = await this.findShown(By.xpath(`//*[@role="tab" and starts-with(normalize-space(.), ${literal(title)})]`));
+    await tab.click();
+    await this.waitFor(`the ${title} tab`, async () => (await tab.getAttribute("aria-selected")) === "true");
+  }
+  // Ticks a prompt's box in the Manage list.
+  async tick(label) {
+    const box = await this.findShown(By.css(`input[type="checkbox"][aria-label=${JSON.stringify(`Select ${label}`)}]`));
+    if (!(await box.isSelected())) await box.click();
+    await this.waitFor(`${label} ticked`, () => box.isSelected());
+  }
+  // Opens a prompt's choices in the Use view. The list is drawn again when an answer of the store
+  // lands, which can swallow a click, so it clicks until the choices show.
+  async openChoices(label) {
+    const shown = By.css(`button.prompt-parts-toggle[aria-expanded="true"][aria-label$=${JSON.stringify(` of ${label}`)}]`);
+    await this.waitFor(`the choices of ${label}`, async () => {
+      if ((await this.driver.findElements(shown)).length) return true;
+      const toggles = await this.driver.findElements(
+        By.css(`button.prompt-parts-toggle[aria-expanded="false"][aria-label$=${JSON.stringify(` of ${label}`)}]`),
+      );
+      await toggles[0]?.click().catch(() => {});
+      await sleep(300);
+      return false;
+    }, 20000);
   }
   async rowTitles() {
     return this.driver.executeScript(
       "return [...document.querySelectorAll('.prompt-title-line strong')].map((node) => node.textContent);",
+    );
+  }
+  async manageTitles() {
+    return this.driver.executeScript(
+      "return [...document.querySelectorAll('.management-prompt-title strong')].map((node) => node.textContent);",
     );
   }
   async waitFor(what, check, timeout = 10000) {
@@ -177,8 +213,42 @@ export class Panel {
     const file = join(this.home, "exit-statuses");
     return existsSync(file) ? readFileSync(file, "utf8").trim().split("\n") : [];
   }
+  windowId() {
+    return execFileSync("xdotool", ["search", "--name", "^vellum-quills$"], { encoding: "utf8" }).trim().split("\n")[0];
+  }
   programPid() {
-    const window = execFileSync("xdotool", ["search", "--name", "^vellum-quills$"], { encoding: "utf8" }).trim().split("\n")[0];
-    return Number(execFileSync("xdotool", ["getwindowpid", window], { encoding: "utf8" }).trim());
+    return Number(execFileSync("xdotool", ["getwindowpid", this.windowId()], { encoding: "utf8" }).trim());
+  }
+  windowSize() {
+    const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", this.windowId()], { encoding: "utf8" });
+    return { width: Number(/^WIDTH=(\d+)/m.exec(geometry)[1]), height: Number(/^HEIGHT=(\d+)/m.exec(geometry)[1]) };
+  }
+
+  // ---- pictures of the panel for the README ----
+  // Waits until the window has the size the page asked for and the page has drawn its fonts and its
+  // last change, so a picture never catches a window in the middle of a resize.
+  async settle() {
+    let last = "";
+    await this.waitFor("a settled window", async () => {
+      const page = await this.driver.executeAsyncScript(
+        "const done = arguments[arguments.length - 1];" +
+          "document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() =>" +
+          " done({ width: window.innerWidth, height: window.innerHeight }))));",
+      );
+      const size = this.windowSize();
+      const now = JSON.stringify(size);
+      const settled = now === last && size.width === page.width && size.height === page.height;
+      last = now;
+      return settled;
+    });
+  }
+  // Saves a picture of the window as folder/name (PNG) and answers its path. The X server is asked
+  // rather than WebKitWebDriver, whose screenshot never answers under Xvfb.
+  async picture(folder, name) {
+    await this.settle();
+    mkdirSync(folder, { recursive: true });
+    const file = join(folder, name);
+    execFileSync(process.env.VQ_GRAB_WINDOW, [this.windowId(), file], { timeout: 10000, stdio: ["ignore", "ignore", "pipe"] });
+    return file;
   }
 }

@@ -37,6 +37,27 @@ describe("opening the library", () => {
     expect(commands).toContain("runtime_info");
   });
 
+  test("the Testing tag stays whole in the 420 px title bar: the version and then the name give way", async () => {
+    const { page } = await open({ library: library(), runtime: runtime({ testLibrary: true }) }, { viewport: { width: 420, height: 800 } });
+    const shell = new Shell(page);
+    await shell.workspace().waitFor();
+    const fit = await shell.titleBar.wordmark().evaluate((wordmark) => {
+      const part = (selector: string) => wordmark.querySelector(selector) as HTMLElement;
+      const cut = (element: HTMLElement) => element.scrollWidth > element.clientWidth;
+      const shown = wordmark.getBoundingClientRect();
+      const tag = part(".testing-tag").getBoundingClientRect();
+      return {
+        tagInside: tag.left >= shown.left && tag.right <= shown.right + 0.5,
+        tagCut: cut(part(".testing-tag")),
+        nameCut: cut(part(".brand-logo + span")),
+        versionCut: cut(part(".app-version")),
+      };
+    });
+    expect(fit).toEqual({ tagInside: true, tagCut: false, nameCut: true, versionCut: true });
+    const hide = await shell.titleBar.hideButton().boundingBox();
+    expect(hide!.x + hide!.width).toBeLessThanOrEqual(420);
+  });
+
   test("a normal library shows no Testing tag and the light theme while loading", async () => {
     const { page, bridge } = await open({ library: library(), hold: ["load_library"] });
     const shell = new Shell(page);

@@ -121,6 +121,18 @@ describe("choices", () => {
     await expect.poll(() => changes(bridge)).toContainEqual({ type: "setChoice", id: 10, optionId: 102, chosen: false });
   });
 
+  test("a chosen option keeps its light text under the pointer", async () => {
+    const start = browseLibrary({ preferences: preferences({ expandedPromptIds: [10] }) });
+    start.prompts[0] = blogPost({ chosenOptionIds: [112], composed: "Write about  in a formal voice. Regards " });
+    const { view } = await open({ library: start });
+    const formal = view.row("Blog post").block("tone").getByRole("radio", { name: "Formal" });
+    const colours = () => formal.evaluate((button) => ({ text: getComputedStyle(button).color, fill: getComputedStyle(button).backgroundColor }));
+    const resting = await colours();
+    await formal.hover();
+    expect(await colours()).toEqual(resting);
+    expect(resting.text).not.toBe(resting.fill);
+  });
+
   test("show every prompt's choices opens every panel and disables the rows' toggles", async () => {
     const { view, bridge } = await open({ library: browseLibrary({ preferences: preferences({ expandedPromptIds: [] }) }) });
     const all = view.showAllChoices();

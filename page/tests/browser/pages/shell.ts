@@ -18,6 +18,9 @@ export class TitleBar {
   hideButton() {
     return this.root.getByRole("button", { name: /^Hide/ }).first();
   }
+  wordmark() {
+    return this.root.locator(".wordmark");
+  }
   testingTag() {
     return this.root.locator(".testing-tag");
   }
