@@ -2,7 +2,18 @@
 # Node and npm come from scripts/install-deps, which also runs `npm ci`; the build installs the
 # locked packages itself only when the lock file is newer than what is installed.
 find_program(VQ_NPM npm REQUIRED)
+# A folder holding an already built page replaces the page's build (the panel benchmark embeds its
+# own small page this way). A plain variable would hide the cache entry that -DVQ_PAGE_DIST sets, and
+# the program would embed the real page whatever the command line asked for.
+set(VQ_PAGE_DIST "" CACHE PATH "Embed this already built page folder instead of building page/")
 set(VQ_PAGE_SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/page")
+set(VQ_PAGE_PREBUILT OFF)
+set(VQ_PAGE_FILES)
+if(VQ_PAGE_DIST)
+  set(VQ_PAGE_PREBUILT ON)
+  file(GLOB_RECURSE VQ_PAGE_FILES CONFIGURE_DEPENDS "${VQ_PAGE_DIST}/*")
+  return()
+endif()
 set(VQ_PAGE_DIST "${CMAKE_CURRENT_BINARY_DIR}/page-dist")
 set(VQ_PAGE_INSTALLED "${VQ_PAGE_SOURCE}/node_modules/.package-lock.json")
 
