@@ -177,7 +177,8 @@ async function run() {
 
     step("memory read");
     await driver.executeScript(probe);
-    // A copy click on the first row: the clock stops when the clipboard holds its composed text.
+    // A copy click on the first row: timed to the host's answer to the clipboard write, and to xclip
+    // reading the text, which must be the composed text of the prompt the row names.
     const sentinel = `before-${Date.now()}`;
     // xclip stays behind to serve the text: no pipe of ours may stay open in it.
     execFileSync("xclip", ["-i", "-selection", "clipboard"], { input: sentinel, stdio: ["pipe", "ignore", "ignore"] });
