@@ -3,6 +3,7 @@
 // arguments, the hand-over to a worker and back, the lock).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <future>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "library/library.h"
 #include "library/records_json.h"
 #include "library_fixture.h"
+#include "main/allocator.h"
 #include "main/database.h"
 #include "main/dispatcher.h"
 #include "updater_diagnostics/updater_diagnostics.h"
@@ -30,7 +32,8 @@ public:
 // answers, which stands in for the host's main loop.
 struct DispatchedLibrary {
     explicit DispatchedLibrary(const std::filesystem::path& path)
-        : database(path, false),
+        : tuned((tune_allocator(), true)),
+          database(path, false),
           diagnostics(std::filesystem::temp_directory_path() / "vellum-quills-bench-updater.jsonl"),
           dispatcher(database, diagnostics, host, [](std::function<void()> function) { function(); },
                      RuntimeFacts{"bench", nullptr, nullptr}) {}
@@ -46,10 +49,33 @@ struct DispatchedLibrary {
         return future.get();
     }
 
+    bool tuned;  // the allocator set up as the desktop program sets it, before the workers start
     Database database;
     updater_diagnostics::UpdaterDiagnostics diagnostics;
     NoHost host;
     Dispatcher dispatcher;
+};
+
+// Minor page faults of the whole process per iteration: fresh memory is what costs most on a virtual
+// machine, and the count, unlike the time, does not swing with the machine's load.
+class FaultCounter {
+public:
+    explicit FaultCounter(benchmark::State& state) : state_(state), start_(faults()) {}
+    ~FaultCounter() {
+        state_.counters["faults"] =
+            benchmark::Counter(static_cast<double>(faults() - start_), benchmark::Counter::kAvgIterations);
+    }
+    FaultCounter(const FaultCounter&) = delete;
+    FaultCounter& operator=(const FaultCounter&) = delete;
+
+private:
+    static long faults() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+    benchmark::State& state_;
+    long start_;
 };
 
 std::optional<std::filesystem::path> library_file(benchmark::State& state, bool writable) {
@@ -68,6 +94,7 @@ void BM_LoadLibraryDispatched(benchmark::State& state) {
     DispatchedLibrary dispatched(*path);
     dispatched.open();
     std::size_t bytes = 0;
+    FaultCounter counter(state);
     for (auto _ : state) {
         Answer answer = dispatched.call("load_library", nlohmann::json::object());
         if (!answer) {
@@ -83,6 +110,7 @@ void BM_LoadLibraryDispatched(benchmark::State& state) {
 void BM_LoadLibraryDirect(benchmark::State& state) {
     auto opened = open_generated(state, false);
     if (!opened) return;
+    FaultCounter counter(state);
     for (auto _ : state) {
         auto snapshot = opened->read();
         if (!snapshot) {
@@ -101,6 +129,7 @@ void BM_ChangeLibraryDispatched(benchmark::State& state) {
     DispatchedLibrary dispatched(*path);
     dispatched.open();
     bool enabled = false;
+    FaultCounter counter(state);
     for (auto _ : state) {
         enabled = !enabled;
         Answer answer = dispatched.call(
@@ -117,6 +146,7 @@ void BM_ChangeLibraryDirect(benchmark::State& state) {
     auto opened = open_generated(state, true);
     if (!opened) return;
     bool enabled = false;
+    FaultCounter counter(state);
     for (auto _ : state) {
         enabled = !enabled;
         auto changed = opened->apply(library::changes::SetShowVariations{enabled}, true);

@@ -2,20 +2,23 @@
 # Node and npm come from scripts/install-deps, which also runs `npm ci`; the build installs the
 # locked packages itself only when the lock file is newer than what is installed.
 find_program(VQ_NPM npm REQUIRED)
+# A folder holding an already built page replaces the page's build: the test script builds the page
+# once for both of its builds, and the panel benchmark embeds its own small page. (A plain variable
+# would hide the cache entry that -DVQ_PAGE_DIST sets.)
+set(VQ_PAGE_DIST "" CACHE PATH "Embed this already built page folder instead of building page/")
 set(VQ_PAGE_SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/page")
-set(VQ_PAGE_INSTALLED "${VQ_PAGE_SOURCE}/node_modules/.package-lock.json")
-
-# A page built elsewhere is embedded as it is: the test script builds the page once for both of its
-# builds, and the panel benchmark embeds a page of its own.
-set(VQ_PAGE_DIST "" CACHE PATH "An already built page to embed instead of building page/")
+set(VQ_PAGE_PREBUILT OFF)
+set(VQ_PAGE_FILES)
 if(VQ_PAGE_DIST)
   if(NOT EXISTS "${VQ_PAGE_DIST}/index.html")
     message(FATAL_ERROR "VQ_PAGE_DIST=${VQ_PAGE_DIST} holds no index.html")
   endif()
-  add_custom_target(vellum_quills_page)
+  set(VQ_PAGE_PREBUILT ON)
+  file(GLOB_RECURSE VQ_PAGE_FILES CONFIGURE_DEPENDS "${VQ_PAGE_DIST}/*")
   return()
 endif()
 set(VQ_PAGE_DIST "${CMAKE_CURRENT_BINARY_DIR}/page-dist")
+set(VQ_PAGE_INSTALLED "${VQ_PAGE_SOURCE}/node_modules/.package-lock.json")
 
 add_custom_command(OUTPUT "${VQ_PAGE_INSTALLED}"
   COMMAND "${VQ_NPM}" ci --no-audit --no-fund

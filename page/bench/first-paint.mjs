@@ -2,9 +2,9 @@
 // Debian's chromium against the fake host answering the generated library (10,000 prompts unless
 // the first argument says otherwise). Reads the page build from dist/ or $VQ_PAGE_DIST.
 //
-// The clock starts when the answer's JSON text arrives, before it is parsed (the GTK host hands the
-// page a value parsed from the same text), and stops in the first task after the frame that shows
-// the workspace.
+// The clock starts when the answer's JSON text is handed to the page, which parses it itself as it
+// does the GTK host's answers, and stops in the first task after the frame that shows the workspace.
+// The parse alone is timed on a separate parse of the same text.
 import { readFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import path from "node:path";
@@ -50,10 +50,11 @@ try {
             requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
           });
           observer.observe(document.body, { childList: true, subtree: true });
+          const parseStart = performance.now();
+          JSON.parse(window.__answerText);
+          window.__parseMs = performance.now() - parseStart;
           start = performance.now();
-          const value = JSON.parse(window.__answerText);
-          window.__parseMs = performance.now() - start;
-          window.__fakeBridge.release("load_library", { value, raw: true });
+          window.__fakeBridge.release("load_library", { value: window.__answerText, raw: true });
         }),
     );
     times.push(elapsed);

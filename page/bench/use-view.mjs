@@ -3,8 +3,8 @@
 // change. Arguments: the prompt count and the number of runs (default 10000 and 7); reads the page
 // build from dist/ or $VQ_PAGE_DIST.
 //
-// The fake host here answers like the real one: every answer is parsed afresh from the JSON text, so
-// no object of one snapshot is shared with the next. Times are taken inside the page: from the moment
+// The fake host here answers like the real one: with JSON text, which the page parses, so no object
+// of one snapshot is shared with the next. Times are taken inside the page: from the moment
 // an answer is handed over (or the key goes down) to the first DOM mutation that shows the result
 // ("rendered"), and to the following animation frame ("frame").
 import { readFile } from "node:fs/promises";
@@ -56,8 +56,9 @@ const host = String.raw`(() => {
     if (change.type === "setPromptExpanded") preferences.expandedPromptIds = change.expanded ? [change.id] : [];
   };
   const hand = (value) => {
+    const text = JSON.stringify(value);
     bench.answeredAt = performance.now();
-    return value;
+    return text;
   };
   const answers = {
     load_library: async () => hand(await fresh()),
@@ -67,9 +68,9 @@ const host = String.raw`(() => {
       apply(library, change);
       return hand({ library, promptId: null });
     },
-    runtime_info: async () => ({ testLibrary: true, macOS: true, updaterLogPath: "/tmp/u.jsonl", appVersion: "1.14.0" }),
+    runtime_info: async () => JSON.stringify({ testLibrary: true, macOS: true, updaterLogPath: "/tmp/u.jsonl", appVersion: "1.14.0" }),
   };
-  window.webkit = { messageHandlers: { vellumQuills: { postMessage: ({ cmd, args }) => (answers[cmd] ? answers[cmd](args) : Promise.resolve(null)) } } };
+  window.webkit = { messageHandlers: { vellumQuills: { postMessage: ({ cmd, args }) => (answers[cmd] ? answers[cmd](args) : Promise.resolve("null")) } } };
   window.__vellumQuills = { listen: () => 1, unlisten: () => {}, emit: () => {} };
 
   // The first DOM mutation batch after which the condition holds, and the frame after it.

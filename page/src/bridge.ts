@@ -221,6 +221,7 @@ export interface Events {
 export type EventName = keyof Events;
 
 interface MessageHandler {
+  // Resolves with the answer's JSON text (docs/bridge.md).
   postMessage(message: { cmd: string; args: unknown }): Promise<unknown>;
 }
 
@@ -251,7 +252,10 @@ export async function invoke<K extends CommandName>(
   const handler = window.webkit?.messageHandlers?.vellumQuills;
   if (!handler) throw "The native bridge is not available.";
   try {
-    return (await handler.postMessage({ cmd, args: rest[0] ?? {} })) as Commands[K]["answer"];
+    // The host answers with JSON text: the page's own parser turns a large answer (the whole library)
+    // into values several times faster than WebKit's conversion of a structured value.
+    const text = await handler.postMessage({ cmd, args: rest[0] ?? {} });
+    return JSON.parse(text as string) as Commands[K]["answer"];
   } catch (reason) {
     throw errorText(reason);
   }

@@ -17,6 +17,7 @@
 #include "agent_skill/agent_skill.h"
 #include "library/library.h"
 #include "mac_drag/install.h"
+#include "main/allocator.h"
 #include "main/app_config.h"
 #include "main/change_watcher.h"
 #include "main/command_texts.h"
@@ -360,6 +361,7 @@ int Desktop::start_again() {
 }  // namespace
 
 int run_desktop(const std::vector<std::string>& arguments) {
+    tune_allocator();
     // Kept for the life of the process: the library connection and the watcher are never shut down,
     // and the toolkit's objects are not torn down at exit.
     static Desktop* desktop = nullptr;

@@ -141,7 +141,15 @@ gboolean message_received(WebKitUserContentManager*, JSCValue* value, WebKitScri
                          }
                          pending->answered = true;
                          if (answer) {
-                             JSCValue* result = jsc_value_new_from_json(pending->context, answer->c_str());
+                             // The page gets the JSON text and parses it itself (docs/bridge.md):
+                             // WebKit's conversion of a whole library as a structured value holds
+                             // this main loop and the page for far longer than the page's parse.
+                             auto* text = new std::string(std::move(*answer));
+                             GBytes* bytes = g_bytes_new_with_free_func(
+                                 text->data(), text->size(),
+                                 [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
+                             JSCValue* result = jsc_value_new_string_from_bytes(pending->context, bytes);
+                             g_bytes_unref(bytes);
                              webkit_script_message_reply_return_value(pending->reply, result);
                              g_object_unref(result);
                          } else {

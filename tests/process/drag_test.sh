@@ -7,7 +7,11 @@ window=$(panel_window)
 page_script 'window.__presses = 0;
   document.addEventListener("mousedown", () => { window.__presses += 1; }, true); return null;' >/dev/null
 
-# drag DX DY FROM_X FROM_Y: presses at FROM (relative to the window), moves by DX DY, releases.
+place() { geometry "$window" | awk '{ print $1, $2 }'; }
+# drag DX DY FROM_X FROM_Y [PLACE]: presses at FROM (relative to the window), moves by DX DY, releases.
+# With PLACE, the window is expected to follow: a slow build (the sanitizers) may take the move over
+# only after the pointer has arrived, so the pointer is nudged at the end until the window is there
+# (or five seconds have passed) before the release.
 drag() {
   read -r x y _ < <(geometry "$window")
   xdotool mousemove $((x + $3)) $((y + $4)) mousedown 1
@@ -16,10 +20,16 @@ drag() {
   sleep 0.1
   xdotool mousemove $((x + $3 + $1)) $((y + $4 + $2))
   sleep 0.2
+  if [ $# -ge 5 ]; then
+    for _ in $(seq 1 25); do
+      [ "$(place)" = "$5" ] && break
+      xdotool mousemove $((x + $3 + $1 + 1)) $((y + $4 + $2)) mousemove $((x + $3 + $1)) $((y + $4 + $2))
+      sleep 0.2
+    done
+  fi
   xdotool mouseup 1
   sleep 0.3
 }
-place() { geometry "$window" | awk '{ print $1, $2 }'; }
 
 # The page reports its title bar once it has drawn it; an empty region passes every press through.
 sleep 1
@@ -37,9 +47,9 @@ done
 expect_eq "presses the page received" 5 "$(page_script 'return window.__presses;')"
 
 read -r x0 y0 < <(place)
-drag 100 50 10 10
+drag 100 50 10 10 "$((x0 + 100)) $((y0 + 50))"
 expect_eq "a press inside the region" "$((x0 + 100)) $((y0 + 50))" "$(place)"
-drag -60 -20 0 0
+drag -60 -20 0 0 "$((x0 + 40)) $((y0 + 30))"
 expect_eq "a press at the region's corner" "$((x0 + 40)) $((y0 + 30))" "$(place)"
 expect_eq "presses the page received" 5 "$(page_script 'return window.__presses;')"
 pass

@@ -117,12 +117,12 @@ page_script() {
 }
 
 # page_call CMD ARGS_JSON: posts one bridge message as the page does; prints {"ok": answer} or
-# {"error": text}.
+# {"error": text}, or {"notText": answer} when the answer is not the JSON text the bridge promises.
 page_call() {
   local script
   script='const done = arguments[arguments.length - 1];
     window.webkit.messageHandlers.vellumQuills.postMessage({cmd: arguments[0], args: arguments[1]})
-      .then((value) => done({ok: value === undefined ? null : value}),
+      .then((text) => done(typeof text === "string" ? {ok: JSON.parse(text)} : {notText: text === undefined ? null : text}),
             (error) => done({error: typeof error === "string" ? error : String(error && error.message)}));'
   curl -s -m 30 -X POST "http://127.0.0.1:$webdriver_port/session/$session/execute/async" \
     -H 'Content-Type: application/json' \

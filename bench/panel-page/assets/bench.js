@@ -1,9 +1,10 @@
 // The placeholder page as the panel benchmark needs it: it asks for the library at once, as the real
-// page does, and notes in the diagnostics log when the answer has arrived, so the benchmark reads
-// the moment from outside the program.
+// page does, and notes in the diagnostics log when the answer has arrived and been parsed, so the
+// benchmark reads the moment from outside the program. Answers are JSON text (docs/bridge.md).
 const bridge = window.webkit.messageHandlers.vellumQuills;
 const root = document.getElementById('root');
-bridge.postMessage({ cmd: 'load_library', args: {} }).then((library) => {
+bridge.postMessage({ cmd: 'load_library', args: {} }).then((text) => {
+  const library = JSON.parse(text);
   root.textContent = `${library.prompts.length} prompts`;
   return bridge.postMessage({
     cmd: 'updater_trace',

@@ -1,6 +1,6 @@
 // The Use list: flat, or grouped by prompt type with collapsible groups.
 import { ChevronDown } from "lucide-react";
-import { useMemo, type RefObject } from "react";
+import { useLayoutEffect, useMemo, type RefObject } from "react";
 import type { GroupField, Id, LibraryBlock, Prompt, PromptType, Tag } from "../bridge";
 import { TypeIcon } from "../components/TypeIcon";
 import { groupPrompts, type PromptGroup as Group } from "../library/model";
@@ -28,12 +28,28 @@ const sharedSignature = (blocks: readonly LibraryBlock[]) =>
   JSON.stringify(blocks.map((block) => [block.id, block.key, block.mode, block.options]));
 const tagSignature = (tags: readonly Tag[]) => JSON.stringify(tags.map((tag) => [tag.id, tag.name]));
 
+// User-timing marks of the moment the list first holds rows and of the frame after it, so the
+// panel's start-up can be timed from outside (scripts/bench-panel-page) or in the web inspector.
+const FIRST_ROWS_MARK = "use-list:first-rows";
+const FIRST_ROWS_FRAME_MARK = "use-list:first-rows-frame";
+let firstRowsMarked = false;
+
+function useFirstRowsMark(rows: number) {
+  useLayoutEffect(() => {
+    if (firstRowsMarked || rows === 0) return;
+    firstRowsMarked = true;
+    performance.mark(FIRST_ROWS_MARK);
+    requestAnimationFrame(() => setTimeout(() => performance.mark(FIRST_ROWS_FRAME_MARK), 0));
+  }, [rows]);
+}
+
 export function PromptList({ prompts, promptTypes, tags, groupBy, collapsedGroups, onToggleGroup, scroller, ...rows }: PromptListProps) {
   const stableTags = useStableValue(tags, tagSignature);
   const sharedBlocks = useStableValue(rows.sharedBlocks, sharedSignature);
   const tagNames = useMemo(() => new Map(stableTags.map((tag) => [tag.id, tag.name])), [stableTags]);
   const rowProperties = { ...rows, sharedBlocks, tagNames };
   const { limit, complete, marker } = useRenderLimit(prompts.length, scroller);
+  useFirstRowsMark(Math.min(limit, prompts.length));
 
   let content;
   if (groupBy === null) {

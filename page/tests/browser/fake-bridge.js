@@ -156,8 +156,8 @@
       state.library = clone(chosen.value.library);
     }
     if ("error" in chosen) call.reject(chosen.error);
-    // `raw` hands the value over as it is (the benchmark times its own parse)
-    else call.resolve(chosen.raw ? chosen.value : clone(chosen.value ?? null));
+    // Answers are JSON text, as the host sends them; `raw` hands over a text that is already JSON.
+    else call.resolve(chosen.raw ? chosen.value : JSON.stringify(chosen.value ?? null));
   }
 
   function postMessage(message) {
