@@ -1,5 +1,6 @@
 import { Check, ChevronDown } from "lucide-react";
-import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useId, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { usePopoverToggle } from "./usePopoverToggle";
 
 export type SelectValue = string | number;
 
@@ -75,25 +76,10 @@ export function SelectMenu<V extends SelectValue>({
   const selected = options.find((option) => option.value === value);
   const isSelected = (option: SelectOption<V>) => (selectedValues ? selectedValues.includes(option.value) : option.value === value);
 
-  useEffect(() => {
-    const element = popover.current;
-    if (!element) return;
-    let frame = 0;
-    const toggled = (event: Event) => {
-      const opening = (event as ToggleEvent).newState === "open";
-      setOpen(opening);
-      if (!opening) return;
-      frame = requestAnimationFrame(() => {
-        const buttons = [...element.querySelectorAll<HTMLButtonElement>('[role="option"]')];
-        (buttons.find((button) => button.getAttribute("aria-selected") === "true") ?? buttons[0])?.focus();
-      });
-    };
-    element.addEventListener("toggle", toggled);
-    return () => {
-      element.removeEventListener("toggle", toggled);
-      cancelAnimationFrame(frame);
-    };
-  }, []);
+  usePopoverToggle(popover, setOpen, (element) => {
+    const buttons = [...element.querySelectorAll<HTMLButtonElement>('[role="option"]')];
+    (buttons.find((button) => button.getAttribute("aria-selected") === "true") ?? buttons[0])?.focus();
+  });
 
   const position = () => {
     const element = popover.current;

@@ -1,6 +1,7 @@
 import { ChevronRight, Folder, Link2, Plus, Star, Trash } from "lucide-react";
 import { useRef } from "react";
 import { SelectMenu, type SelectOption } from "../components/SelectMenu";
+import { EditorFooter } from "../components/EditorFooter";
 import { TypeIcon } from "../components/TypeIcon";
 import { blocksComplete, promptLabel, type PromptDraft } from "../library/model";
 import { isBlank } from "../library/text";
@@ -178,7 +179,7 @@ export function PromptEditor() {
           />
         </div>
       </fieldset>
-      <footer className="editor-footer">
+      <EditorFooter busy={busy} canSave={canSave} onCancel={cancel}>
         {original.id !== null && (
           <button
             type="button"
@@ -190,14 +191,7 @@ export function PromptEditor() {
             Delete
           </button>
         )}
-        <span className="editor-spacer" />
-        <button type="button" className="outline-button" disabled={busy} onClick={cancel}>
-          Cancel
-        </button>
-        <button type="submit" className="primary-button" disabled={!canSave}>
-          {busy ? "Saving…" : "Save"}
-        </button>
-      </footer>
+      </EditorFooter>
     </form>
   );
 }

@@ -1,7 +1,8 @@
 // The bulk bar's Tag control: find a tag or create one, then tag every selected prompt with it.
 import { Search, Tag as TagIcon } from "lucide-react";
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
+import { useId, useRef, useState, type KeyboardEvent } from "react";
 import type { Tag } from "../bridge";
+import { usePopoverToggle } from "../components/usePopoverToggle";
 import { trimText } from "../library/text";
 
 export interface AddTagMenuProps {
@@ -36,22 +37,14 @@ export function AddTagMenu({ tags, disabled, onAdd }: AddTagMenuProps) {
   const matches = matchingTags(tags, text);
   const offerCreate = trimmed !== "" && !tags.some((tag) => tag.name.toLocaleLowerCase() === trimmed.toLocaleLowerCase());
 
-  useEffect(() => {
-    const element = popover.current;
-    if (!element) return;
-    let frame = 0;
-    const toggled = (event: Event) => {
-      const opening = (event as ToggleEvent).newState === "open";
+  usePopoverToggle(
+    popover,
+    (opening) => {
       setOpen(opening);
-      if (opening) frame = requestAnimationFrame(() => input.current?.focus());
-      else setText("");
-    };
-    element.addEventListener("toggle", toggled);
-    return () => {
-      element.removeEventListener("toggle", toggled);
-      cancelAnimationFrame(frame);
-    };
-  }, []);
+      if (!opening) setText("");
+    },
+    () => input.current?.focus(),
+  );
 
   const position = () => {
     const element = popover.current;

@@ -1,6 +1,7 @@
 // The detail pane of the Shared blocks tab: the open block's editor, or a note when none is open.
 import { ChevronRight, Link2, Trash } from "lucide-react";
 import type { FormEvent } from "react";
+import { EditorFooter } from "../components/EditorFooter";
 import { validKey } from "../library/model";
 import { isBlank } from "../library/text";
 import { useApp } from "../shell/AppContext";
@@ -71,7 +72,7 @@ export function SharedBlockEditor() {
           />
         </div>
       </fieldset>
-      <footer className="editor-footer">
+      <EditorFooter busy={busy} canSave={canSave} onCancel={cancel}>
         {saved && (
           <button
             type="button"
@@ -84,14 +85,7 @@ export function SharedBlockEditor() {
             Delete
           </button>
         )}
-        <span className="editor-spacer" />
-        <button type="button" className="outline-button" disabled={busy} onClick={cancel}>
-          Cancel
-        </button>
-        <button type="submit" className="primary-button" disabled={!canSave}>
-          {busy ? "Saving…" : "Save"}
-        </button>
-      </footer>
+      </EditorFooter>
     </form>
   );
 }

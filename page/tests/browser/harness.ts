@@ -162,6 +162,9 @@ export function useBrowser(): () => Browser {
   };
 }
 
+// The changes the page sent to the store, in order.
+export const changes = async (bridge: FakeBridge) => (await bridge.callsOf("change_library")).map((args) => args.change);
+
 // Opens pages for one test file and closes each test's context after it.
 export function usePages(): (config?: FakeConfig, options?: OpenOptions) => Promise<OpenedPage> {
   const browser = useBrowser();

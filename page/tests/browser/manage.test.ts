@@ -1,37 +1,23 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import { describe, expect, test } from "vitest";
 import type { Snapshot } from "../../src/bridge";
 import { browseLibrary, plain } from "../fixtures/browse";
 import { preferences } from "../fixtures/library";
-import { launchBrowser, openPage, type FakeConfig, type OpenedPage } from "./harness";
+import { changes, usePages, type FakeConfig } from "./harness";
 import { ManageView } from "./pages/manage";
 import { Shell } from "./pages/shell";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-let opened: OpenedPage | undefined;
-afterEach(async () => {
-  await opened?.context.close();
-  opened = undefined;
-});
+const openPage = usePages();
 
 const manageLibrary = (parts: Parameters<typeof browseLibrary>[0] = {}) =>
   browseLibrary({ ...parts, preferences: preferences({ viewMode: "manage", ...parts.preferences }) });
 
 async function open(config: FakeConfig = {}) {
-  opened = await openPage(browser, { library: manageLibrary(), ...config });
+  const opened = await openPage({ library: manageLibrary(), ...config });
   const view = new ManageView(opened.page);
   await view.sidebar.waitFor();
   return { ...opened, view, shell: new Shell(opened.page) };
 }
 
-const changes = async (bridge: OpenedPage["bridge"]) => (await bridge.callsOf("change_library")).map((args) => args.change);
 const answer = (value: Snapshot) => ({ value: { library: value, promptId: null } });
 
 async function tick(view: ManageView, ...labels: string[]) {

@@ -1,26 +1,13 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import { describe, expect, test } from "vitest";
 import type { LibraryBlock, Snapshot } from "../../src/bridge";
 import { blogPost, browseLibrary, STYLE, UNUSED } from "../fixtures/browse";
 import { preferences } from "../fixtures/library";
-import { launchBrowser, openPage, type FakeConfig, type OpenedPage } from "./harness";
+import { changes, usePages, type FakeConfig } from "./harness";
 import { ManageView } from "./pages/manage";
 import { SharedBlocks } from "./pages/shared-blocks";
 import { Shell } from "./pages/shell";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-let opened: OpenedPage | undefined;
-afterEach(async () => {
-  await opened?.context.close();
-  opened = undefined;
-});
+const openPage = usePages();
 
 // The style block used by two prompts, for the rename hint.
 const USED_TWICE: LibraryBlock = { ...STYLE, usedBy: [{ promptId: 10, label: "Blog post" }, { promptId: 13, label: "Essay" }] };
@@ -29,7 +16,7 @@ const blocksLibrary = (parts: Parameters<typeof browseLibrary>[0] = {}) =>
   browseLibrary({ ...parts, preferences: preferences({ viewMode: "manage", ...parts.preferences }) });
 
 async function open(config: FakeConfig = {}) {
-  opened = await openPage(browser, { library: blocksLibrary(), ...config });
+  const opened = await openPage({ library: blocksLibrary(), ...config });
   const manage = new ManageView(opened.page);
   await manage.tab("Shared blocks").click();
   const blocks = new SharedBlocks(opened.page);
@@ -37,7 +24,6 @@ async function open(config: FakeConfig = {}) {
   return { ...opened, manage, blocks, shell: new Shell(opened.page) };
 }
 
-const changes = async (bridge: OpenedPage["bridge"]) => (await bridge.callsOf("change_library")).map((args) => args.change);
 const answer = (value: Snapshot) => ({ value: { library: value, promptId: null } });
 
 describe("the list", () => {

@@ -1,34 +1,19 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import { describe, expect, test } from "vitest";
 import type { Snapshot } from "../../src/bridge";
 import { blogPost, browseLibrary, fixedOnly, plain } from "../fixtures/browse";
 import { library, preferences } from "../fixtures/library";
-import { launchBrowser, openPage, type FakeConfig, type OpenedPage, type OpenOptions } from "./harness";
+import { changes, usePages, type FakeConfig, type OpenOptions } from "./harness";
 import { Shell } from "./pages/shell";
 import { UseView } from "./pages/use";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-let opened: OpenedPage | undefined;
-afterEach(async () => {
-  await opened?.context.close();
-  opened = undefined;
-});
+const openPage = usePages();
 
 async function open(config: FakeConfig = {}, options: OpenOptions = {}) {
-  opened = await openPage(browser, { library: browseLibrary(), ...config }, options);
+  const opened = await openPage({ library: browseLibrary(), ...config }, options);
   const view = new UseView(opened.page);
   await view.list().or(view.root.locator(".empty-state")).first().waitFor();
   return { ...opened, view, shell: new Shell(opened.page) };
 }
-
-const changes = async (bridge: OpenedPage["bridge"]) => (await bridge.callsOf("change_library")).map((args) => args.change);
 
 // The answer of the store to a change: the fixture library with the given edits.
 const answer = (library: Snapshot) => ({ value: { library, promptId: null } });
@@ -149,9 +134,9 @@ describe("choices", () => {
   });
 
   test("the show-all button appears when any prompt uses a block, a fixed one included", async () => {
-    const { view } = await open({ library: browseLibrary({ prompts: [fixedOnly(), plain()] }) });
+    const { view, context } = await open({ library: browseLibrary({ prompts: [fixedOnly(), plain()] }) });
     expect(await view.showAllChoices().count()).toBe(1);
-    await opened!.context.close();
+    await context.close();
     const second = await open({ library: browseLibrary({ prompts: [plain()] }) });
     expect(await second.view.showAllChoices().count()).toBe(0);
   });
