@@ -24,9 +24,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# fail TEXT: ends the test, showing the diagnostics log (when the test names one in $diagnostics_log)
+# and the tail of each program's standard error.
 fail() {
   echo "FAIL: $*" >&2
-  [ -n "${log:-}" ] && [ -s "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
+  [ -n "${diagnostics_log:-}" ] && [ -s "$diagnostics_log" ] && { echo "--- $diagnostics_log" >&2; cat "$diagnostics_log" >&2; }
   for file in "$HOME"/*.err; do [ -s "$file" ] && { echo "--- $file" >&2; tail -n 20 "$file" >&2; }; done
   exit 1
 }

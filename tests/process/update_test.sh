@@ -7,7 +7,7 @@
 source "$(dirname "$0")/harness.sh"
 : "${VQ_UPDATE_E2E_APP:?}" "${VQ_UPDATE_FEED:?}" "${VQ_UPDATE_FEED_SERVER:?}" "${VQ_UPDATE_E2E_PORT:?}"
 export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
-log="$HOME/.local/state/local.vellum-quill.update-e2e/updater.jsonl"
+diagnostics_log="$HOME/.local/state/local.vellum-quill.update-e2e/updater.jsonl"
 
 # The installed program: a copy that the update really replaces.
 installed="$HOME/opt/vellum-quills/bin/vellum-quills"
@@ -50,7 +50,7 @@ wait_until 10 grep -q "^https=$VQ_UPDATE_E2E_PORT " "$HOME/feed.out" || fail "th
 
 # update_events: the recorded events and details of the run so far, the heartbeats left out (they
 # come every 5 seconds, whenever the run happens to take that long).
-update_events() { jq -r 'select(.event != "update.heartbeat") | "\(.event) \(.detail)"' "$log"; }
+update_events() { jq -r 'select(.event != "update.heartbeat") | "\(.event) \(.detail)"' "$diagnostics_log"; }
 
 # offer_update: the page's own check has found the release; the user opens it from the menu.
 open_offer() {
@@ -90,7 +90,7 @@ first=$(xdotool getwindowpid "$(panel_window)")
 curl -s -m 10 -X DELETE "http://127.0.0.1:$webdriver_port/session/$session" >/dev/null
 session=""
 wait_until 20 ended "$first" || fail "the program did not end with its session"
-: >"$log"
+: >"$diagnostics_log"
 
 # ---- The whole update ----
 publish good.tar.gz
@@ -117,5 +117,5 @@ restart.requested null
 app.exitRequested null
 app.exited null"
 expect_eq "records of the update" "$expected" "$(update_events)"
-expect_eq "one process wrote them all" "$second" "$(jq -r .pid "$log" | sort -u)"
+expect_eq "one process wrote them all" "$second" "$(jq -r .pid "$diagnostics_log" | sort -u)"
 pass

@@ -22,4 +22,8 @@ click "Manage"
 expect_geometry "the Manage view, 1360 × 900, right edge kept at 1490" "130 320 1360 900"
 click "Use"
 expect_geometry "the Use view again, right edge still at 1490" "1070 320 420 800"
+
+# A size the window never takes (here below its minimum size) is still answered, after a short wait.
+expect_eq "answer to an impossible size" '{"ok":null}' "$(page_call window.set_size '{"width":100,"height":100}')"
+expect_eq "the window keeps its minimum size" "1070 320 320 460" "$(geometry "$window")"
 pass
