@@ -2,10 +2,11 @@
 //
 //   node generate_app_config.mjs shared CONFIG OUT
 //       everything both executables share, the default window icon decoded to RGBA included
-//   node generate_app_config.mjs identity CONFIG OUT IDENTIFIER [ENDPOINT PUBLIC_KEY CA_FILE]
+//   node generate_app_config.mjs identity CONFIG OUT IDENTIFIER [ENDPOINT PUBLIC_KEY CA_FILE [AUTOMATION]]
 //       the identifier and the updater settings of one executable; an empty ENDPOINT or
 //       PUBLIC_KEY keeps the configured one; CA_FILE (certificate authorities trusted for the feed
-//       instead of the system's) is empty unless given
+//       instead of the system's) is empty unless given; AUTOMATION "on" lets WebKitWebDriver drive
+//       the executable when it is started with --automation
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -174,7 +175,7 @@ const std::array<std::uint8_t, ICON_SIZE * ICON_SIZE * 4> DEFAULT_WINDOW_ICON = 
 `;
 }
 
-function identity(config, identifier, endpoint, publicKey, caFile) {
+function identity(config, identifier, endpoint, publicKey, caFile, automation) {
   const updater = config.updater;
   const chosenEndpoint = endpoint || updater.endpoint;
   const chosenKey = publicKey || updater.publicKey;
@@ -191,12 +192,13 @@ const UpdaterSettings UPDATER = {
     ${cppString(chosenKey)},
     ${cppString(caFile || '')},
 };
+const bool AUTOMATION_ALLOWED = ${automation === 'on' ? 'true' : 'false'};
 
 }  // namespace vellum_quills::app_config
 `;
 }
 
-const [mode, configPath, out, identifier, endpoint, publicKey, caFile] = process.argv.slice(2);
+const [mode, configPath, out, identifier, endpoint, publicKey, caFile, automation] = process.argv.slice(2);
 let config;
 try {
   config = JSON.parse(readFileSync(configPath, 'utf8'));
@@ -204,5 +206,11 @@ try {
   fail(`${configPath}: ${error.message}`);
 }
 if (mode === 'shared') writeFileSync(out, shared(config, configPath));
-else if (mode === 'identity' && identifier) writeFileSync(out, identity(config, identifier, endpoint, publicKey, caFile));
-else fail('usage: generate_app_config.mjs shared CONFIG OUT | identity CONFIG OUT IDENTIFIER [ENDPOINT KEY CA_FILE]');
+else if (mode === 'identity' && identifier) {
+  if (automation !== undefined && automation !== 'on' && automation !== 'off') {
+    fail(`AUTOMATION is "on" or "off": ${automation}`);
+  }
+  writeFileSync(out, identity(config, identifier, endpoint, publicKey, caFile, automation));
+} else {
+  fail('usage: generate_app_config.mjs shared CONFIG OUT | identity CONFIG OUT IDENTIFIER [ENDPOINT KEY CA_FILE [AUTOMATION]]');
+}

@@ -25,6 +25,10 @@ extern const std::string_view IDENTIFIER;    // per executable: folders, bus nam
 
 [[nodiscard]] bool is_testing_identifier(std::string_view identifier);
 
+// Per executable: whether WebKitWebDriver may drive it (when started with --automation). Only the
+// testing build and the test-only executables allow it; the normal build never does.
+extern const bool AUTOMATION_ALLOWED;
+
 // ---- Build settings ----
 // Where a development build finds the page's development server; a release build never loads it.
 extern const std::string_view DEVELOPMENT_URL;

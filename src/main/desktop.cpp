@@ -57,6 +57,9 @@ struct DesktopContext {
     std::string version;
     bool testing = false;
     bool automation = false;
+    // The executable's path as the process started: an installed update replaces the file there,
+    // and a restart must start that new file, not the replaced one that /proc/self/exe still names.
+    std::filesystem::path executable;
     platform::WindowSettings window;
     platform::TrayIcon icon;
     std::vector<platform::TrayMenuItem> menu;
@@ -68,8 +71,10 @@ DesktopContext build_desktop_context(const std::vector<std::string>& arguments) 
     context.identifier = std::string(app_config::IDENTIFIER);
     context.version = std::string(app_config::VERSION);
     context.testing = app_config::is_testing_identifier(context.identifier);
-    // Only the testing build can be driven by WebKitWebDriver, and only when asked on its first argument.
-    context.automation = context.testing && arguments.size() > 1 && arguments[1] == "--automation";
+    if (auto executable = folders::current_executable()) context.executable = std::move(*executable);
+    // Only the testing build (and the test-only executables) can be driven by WebKitWebDriver, and only
+    // when asked on the first argument.
+    context.automation = app_config::AUTOMATION_ALLOWED && arguments.size() > 1 && arguments[1] == "--automation";
     context.window = platform::WindowSettings{
         .title = std::string(main_window.title),
         .version = context.version,
@@ -127,17 +132,17 @@ std::optional<DesktopContext> build_context(const std::vector<std::string>& argu
 }
 
 // The updater hook: the page's four updater operations go to this service. `emit` sends an event
-// (the download's "updater-progress") to the page. An update replaces the running executable, found
-// now, while its path still names the file this process started from.
+// (the download's "updater-progress") to the page. An update replaces the running executable, the
+// file this process started from.
 std::unique_ptr<platform::UpdaterService> make_updater_service(
+    const std::filesystem::path& executable,
     std::function<void(std::string_view event, const nlohmann::json& payload)> emit) {
-    auto executable = folders::current_executable();
     platform::UpdaterSettings settings{
         .feed_url = std::string(app_config::UPDATER.endpoint),
         .public_key = std::string(app_config::UPDATER.public_key),
         .ca_file = std::string(app_config::UPDATER.ca_file),
         .current_version = std::string(app_config::VERSION),
-        .executable = executable ? *executable : std::filesystem::path{},
+        .executable = executable,
         .executable_name = std::string(release_executable_name),
     };
     return std::make_unique<platform::NativeUpdaterService>(std::move(settings), std::move(emit));
@@ -323,8 +328,9 @@ void Desktop::initialize_app() {
     });
     dispatcher_ = std::make_unique<Dispatcher>(*database_, *diagnostics_, *this, platform::post_to_main,
                                                RuntimeFacts::of_this_process());
-    updater_ = make_updater_service(
-        [this](std::string_view event, const nlohmann::json& payload) { window->emit(event, payload); });
+    updater_ = make_updater_service(context_.executable, [this](std::string_view event, const nlohmann::json& payload) {
+        window->emit(event, payload);
+    });
     bridge_ = std::make_unique<platform::BridgeHost>(*dispatcher_, *window, *updater_);
 
     // 15-16: the tray menu and the icon; the menu is never attached to the icon.
@@ -350,7 +356,8 @@ int Desktop::start_again() {
     for (std::string& argument : arguments_) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
+    const std::string program = context_.executable.empty() ? "/proc/self/exe" : context_.executable.string();
+    const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (spawned != 0) {
         print_error(fmt::format("Could not start {} again: {}\n", app_config::PRODUCT_NAME, std::strerror(spawned)));
         return 1;

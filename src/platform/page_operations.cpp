@@ -1,7 +1,9 @@
 #include "platform/page_operations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -116,6 +118,68 @@ Answer answer_null() {
     return std::string("null");
 }
 
+// How long a resize may take before the page gets its answer anyway: a window manager may refuse or
+// change the size, and the page must not wait for a size that never comes.
+constexpr guint resize_timeout_ms = 500;
+
+// A resize the page waits for. GTK sends the new size to the X server only at its next layout, so an
+// answer given at once would let the page read the old size right after (and move the window by the
+// wrong width); the answer waits for the configure event that reports the requested size.
+struct PendingResize {
+    GtkWindow* window = nullptr;
+    int width = 0;
+    int height = 0;
+    Reply reply;
+    gulong configure_handler = 0;
+    guint timeout = 0;
+};
+
+void finish_resize(PendingResize* pending) {
+    g_signal_handler_disconnect(pending->window, pending->configure_handler);
+    if (pending->timeout != 0) g_source_remove(pending->timeout);
+    Reply reply = std::move(pending->reply);
+    delete pending;
+    reply(answer_null());
+}
+
+gboolean resize_configured(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* pending = static_cast<PendingResize*>(data);
+    if (event->width == pending->width && event->height == pending->height) finish_resize(pending);
+    return FALSE;
+}
+
+gboolean resize_timed_out(gpointer data) {
+    auto* pending = static_cast<PendingResize*>(data);
+    pending->timeout = 0;  // this source ends by returning G_SOURCE_REMOVE
+    finish_resize(pending);
+    return G_SOURCE_REMOVE;
+}
+
+void resize_then_answer(GtkWindow* window, int width, int height, Reply reply) {
+    int current_width = 0;
+    int current_height = 0;
+    gtk_window_get_size(window, &current_width, &current_height);
+    gtk_window_resize(window, width, height);
+    // A hidden window takes the size when it is shown; a window of that size gets no configure event.
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window)) || (current_width == width && current_height == height)) {
+        reply(answer_null());
+        return;
+    }
+    auto* pending = new PendingResize{window, width, height, std::move(reply), 0, 0};
+    pending->configure_handler = g_signal_connect(window, "configure-event", G_CALLBACK(resize_configured), pending);
+    pending->timeout = g_timeout_add(resize_timeout_ms, resize_timed_out, pending);
+}
+
+// The width and height arguments of set_size and set_min_size, in whole logical pixels.
+std::expected<std::pair<int, int>, std::string> size_arguments(const Arguments& args) {
+    auto width = args.number("width");
+    if (!width) return std::unexpected(width.error());
+    auto height = args.number("height");
+    if (!height) return std::unexpected(height.error());
+    return std::pair{static_cast<int>(std::lround(std::max(*width, 1.0))),
+                     static_cast<int>(std::lround(std::max(*height, 1.0)))};
+}
+
 Answer run(MainWindow& window, const PageCall& call) {
     GtkWindow* gtk_window = window.window();
     GtkWidget* widget = GTK_WIDGET(gtk_window);
@@ -148,22 +212,13 @@ Answer run(MainWindow& window, const PageCall& call) {
         case PageOperation::window_hide:
             window.hide();
             return answer_null();
-        case PageOperation::window_set_min_size:
-        case PageOperation::window_set_size: {
-            auto width = args.number("width");
-            if (!width) return std::unexpected(width.error());
-            auto height = args.number("height");
-            if (!height) return std::unexpected(height.error());
-            const int w = static_cast<int>(std::lround(std::max(*width, 1.0)));
-            const int h = static_cast<int>(std::lround(std::max(*height, 1.0)));
-            if (call.operation == PageOperation::window_set_size) {
-                gtk_window_resize(gtk_window, w, h);
-            } else {
-                GdkGeometry geometry{};
-                geometry.min_width = w;
-                geometry.min_height = h;
-                gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-            }
+        case PageOperation::window_set_min_size: {
+            auto size = size_arguments(args);
+            if (!size) return std::unexpected(size.error());
+            GdkGeometry geometry{};
+            geometry.min_width = size->first;
+            geometry.min_height = size->second;
+            gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
             return answer_null();
         }
         case PageOperation::window_set_position: {
@@ -188,6 +243,7 @@ Answer run(MainWindow& window, const PageCall& call) {
             webkit_web_view_set_zoom_level(window.web_view(), *factor);
             return answer_null();
         }
+        case PageOperation::window_set_size:
         case PageOperation::updater_check:
         case PageOperation::updater_download:
         case PageOperation::updater_install:
@@ -213,6 +269,12 @@ void run_page_operation(MainWindow& window, UpdaterService& updater, const PageC
         case PageOperation::resources_close:
             updater.close(call.args, std::move(reply));
             return;
+        case PageOperation::window_set_size: {
+            auto size = size_arguments(Arguments(call));
+            if (!size) return reply(std::unexpected(size.error()));
+            resize_then_answer(window.window(), size->first, size->second, std::move(reply));
+            return;
+        }
         default:
             reply(run(window, call));
     }

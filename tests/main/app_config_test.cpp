@@ -28,6 +28,7 @@ TEST(AppConfig, IdentityOfTheNormalBuild) {
     EXPECT_EQ(IDENTIFIER, "local.vellum-quill");
     EXPECT_FALSE(is_testing_identifier(IDENTIFIER));
     EXPECT_TRUE(is_testing_identifier("local.vellum-quill.testing"));
+    EXPECT_FALSE(AUTOMATION_ALLOWED) << "WebKitWebDriver must never drive the normal build";
     EXPECT_EQ(DESCRIPTION, "Private desktop prompt library");
 }
 

@@ -13,6 +13,7 @@ namespace {
 TEST(TestingIdentity, CarriesTheTestingIdentifierAndTheChosenFeed) {
     EXPECT_EQ(IDENTIFIER, "local.vellum-quill.testing");
     EXPECT_TRUE(is_testing_identifier(IDENTIFIER));
+    EXPECT_TRUE(AUTOMATION_ALLOWED);
     const std::string_view endpoint = VQ_TESTING_UPDATE_ENDPOINT;
     const std::string_view public_key = VQ_TESTING_UPDATE_PUBLIC_KEY;
     if (!endpoint.empty()) EXPECT_EQ(UPDATER.endpoint, endpoint);

@@ -24,8 +24,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# fail TEXT: ends the test, showing the diagnostics log (when the test names one in $diagnostics_log)
+# and the tail of each program's standard error.
 fail() {
   echo "FAIL: $*" >&2
+  [ -n "${diagnostics_log:-}" ] && [ -s "$diagnostics_log" ] && { echo "--- $diagnostics_log" >&2; cat "$diagnostics_log" >&2; }
   for file in "$HOME"/*.err; do [ -s "$file" ] && { echo "--- $file" >&2; tail -n 20 "$file" >&2; }; done
   exit 1
 }
@@ -128,4 +131,34 @@ page_call() {
     -H 'Content-Type: application/json' \
     -d "$(jq -nc --arg script "$script" --arg cmd "$1" --argjson args "$2" '{script: $script, args: [$cmd, $args]}')" |
     jq -c .value
+}
+
+# webdriver METHOD PATH [BODY]: one request of the current session; prints the answer's value.
+webdriver() {
+  local body='{}'
+  [ $# -ge 3 ] && body=$3
+  curl -s -m 30 -X "$1" "http://127.0.0.1:$webdriver_port/session/$session/$2" \
+    -H 'Content-Type: application/json' -d "$body" | jq -c .value
+}
+
+# find_button NAME: the id of the enabled button whose accessible name (aria-label, else its text)
+# is NAME; empty while there is none.
+find_button() {
+  local xpath="//button[(@aria-label=\"$1\" or normalize-space(.)=\"$1\") and not(@disabled)]"
+  webdriver POST element "$(jq -nc --arg xpath "$xpath" '{using: "xpath", value: $xpath}')" |
+    jq -r '.["element-6066-11e4-a52e-4f735466cecf"]? // empty'
+}
+
+button_found() {
+  found_button=$(find_button "$wanted_button")
+  [ -n "$found_button" ]
+}
+
+# click NAME: waits for the button named NAME and clicks it as the pointer does.
+click() {
+  wanted_button=$1
+  wait_until 20 button_found || fail "no button \"$1\" to click"
+  local answer
+  answer=$(webdriver POST "element/$found_button/click")
+  [ "$answer" = null ] || fail "clicking \"$1\": $answer"
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The update feed for tests: serves DIR/files over HTTPS (and over plain HTTP, to show that it is
-refused) on 127.0.0.1. Paths under /slow/ answer after a delay, paths under /truncated/ announce the
-whole file but send half of it. Prints "https=PORT http=PORT" once listening; stops when its standard
-input closes, or after ten minutes at the latest."""
+refused) on 127.0.0.1, the HTTPS side on the port given after DIR or on a free one. Paths under
+/slow/ answer after a delay, paths under /truncated/ announce the whole file but send half of it.
+Prints "https=PORT http=PORT" once listening; stops when its standard input closes, or after ten
+minutes at the latest."""
 import http.server
 import os
 import ssl
@@ -39,8 +40,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().do_GET()
 
 
-def server(tls):
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+def server(tls, port=0):
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     httpd.daemon_threads = True
     if tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -50,7 +51,7 @@ def server(tls):
     return httpd.server_address[1]
 
 
-https_port = server(True)
+https_port = server(True, int(sys.argv[2]) if len(sys.argv) > 2 else 0)
 http_port = server(False)
 print(f"https={https_port} http={http_port}", flush=True)
 threading.Timer(600, lambda: os._exit(0)).start()
