@@ -708,16 +708,16 @@ Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_
                                       "FROM blocks b WHERE b.prompt_id IS NOT NULL AND lower(trim(b.key))=lower(trim(?1)))"));
     VQ_TRY(statement.bind(1, key));
     std::vector<LabelledUser> users;
-    std::vector<MarkerView> markers;
+    std::vector<composition::MarkerView> markers;
     for (;;) {
         VQ_TRY_ASSIGN(const bool has_row, statement.step());
         if (!has_row) break;
         VQ_TRY(expect_columns(statement, {Reading::integer, Reading::text, Reading::text}));
         // A template key is the same key as the given one exactly when one of the markers it stands
         // for is, so the markers are compared directly.
-        find_markers(statement.text(2), markers);
+        composition::find_markers(statement.text(2), markers);
         if (std::none_of(markers.begin(), markers.end(),
-                         [&](const MarkerView& marker) { return composition::same_key(marker.key, key); }))
+                         [&](const composition::MarkerView& marker) { return composition::same_key(marker.key, key); }))
             continue;
         LabelledUser& user = users.emplace_back();
         user.prompt_id = statement.integer(0);
@@ -841,9 +841,9 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
     // in the view, and for every prompt the shared blocks it uses.
     std::vector<std::uint32_t> uses_start(prompt_count + 1, 0);
     std::vector<std::uint32_t> uses;  // shared block indexes, grouped like own_keys
-    std::vector<MarkerView> markers;
+    std::vector<composition::MarkerView> markers;
     std::vector<int> seen_numbers;
-    std::vector<MarkerFill> fills;
+    std::vector<composition::MarkerFill> fills;
     std::vector<std::uint32_t> chosen_shared;  // shared blocks that hold one of the prompt's choices
     for (std::size_t position = 0; position < prompt_count; ++position) {
         const PromptSlot& slot = rows.by_id[position];
@@ -868,7 +868,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
             }
         }
 
-        find_markers(text, markers);
+        composition::find_markers(text, markers);
         seen_numbers.clear();
         fills.clear();
         chosen_shared.clear();
@@ -877,7 +877,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
                 if (const auto found = shared_option_block.find(option_id)) chosen_shared.push_back(*found);
             prompt->used_block_ids.reserve(markers.size());
         }
-        for (const MarkerView& marker : markers) {
+        for (const composition::MarkerView& marker : markers) {
             const int number = numbers.number(marker.key);
             const bool first_time = std::find(seen_numbers.begin(), seen_numbers.end(), number) == seen_numbers.end();
             if (first_time) seen_numbers.push_back(number);
@@ -898,7 +898,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
             }
             if (!prompt) continue;
 
-            MarkerFill& fill = fills.emplace_back();
+            composition::MarkerFill& fill = fills.emplace_back();
             for (std::size_t index = 0; index < own.size(); ++index)
                 if (own[index].number == number) {
                     fill.block = &prompt->blocks[index];
@@ -919,7 +919,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
             if (first_time && fill.block) prompt->used_block_ids.push_back(*fill.block->id);
         }
         uses_start[position + 1] = static_cast<std::uint32_t>(uses.size());
-        if (prompt) prompt->composed = compose_resolved(text, markers, fills, prompt->chosen_option_ids);
+        if (prompt) prompt->composed = composition::compose_resolved(text, markers, fills, prompt->chosen_option_ids);
     }
 
     // Users of every shared block: the using prompts sorted once by label, then dealt out to their
