@@ -4,9 +4,9 @@
 #include <optional>
 #include <variant>
 
+#include "common/result.h"
 #include "library/change_kinds.h"
 #include "library/library.h"
-#include "library/overloaded.h"
 #include "library/snapshot.h"
 
 namespace vellum_quills::library {

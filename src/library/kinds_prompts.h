@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/error.h"
+#include "common/result.h"
 #include "library/sqlite.h"
 
 namespace vellum_quills::library {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/result.h"
 #include "composition/block_json.h"
 #include "composition/json_writer.h"
 
@@ -28,11 +29,10 @@ std::optional<Enum> parse_name(const std::array<std::string_view, Count>& names,
 }
 
 template <class Enum, std::size_t Count>
-jr::ReadResult<Enum> read_name(const std::array<std::string_view, Count>& names, const jr::Value& value) {
-    jr::ReadResult<std::size_t> index =
-        jr::read_unit_variant(value, names, "string or map", jr::UnitValue::null_or_empty_object);
-    if (!index) return std::unexpected(std::move(index).error());
-    return static_cast<Enum>(*index);
+Result<Enum, jr::ReadError> read_name(const std::array<std::string_view, Count>& names, const jr::Value& value) {
+    VQ_TRY_ASSIGN(const std::size_t index,
+                  jr::read_unit_variant(value, names, "string or map", jr::UnitValue::null_or_empty_object));
+    return static_cast<Enum>(index);
 }
 
 using composition::json_writer::append_bool;
@@ -239,12 +239,12 @@ std::optional<GroupField> parse_group_field(std::string_view name) {
     return parse_name<GroupField>(group_field_names, name);
 }
 
-jr::ReadResult<Theme> read_theme(const jr::Value& value) { return read_name<Theme>(theme_names, value); }
-jr::ReadResult<ViewMode> read_view_mode(const jr::Value& value) { return read_name<ViewMode>(view_mode_names, value); }
-jr::ReadResult<SortOrder> read_sort_order(const jr::Value& value) {
+Result<Theme, jr::ReadError> read_theme(const jr::Value& value) { return read_name<Theme>(theme_names, value); }
+Result<ViewMode, jr::ReadError> read_view_mode(const jr::Value& value) { return read_name<ViewMode>(view_mode_names, value); }
+Result<SortOrder, jr::ReadError> read_sort_order(const jr::Value& value) {
     return read_name<SortOrder>(sort_order_names, value);
 }
-jr::ReadResult<GroupField> read_group_field(const jr::Value& value) {
+Result<GroupField, jr::ReadError> read_group_field(const jr::Value& value) {
     return read_name<GroupField>(group_field_names, value);
 }
 
