@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <unicode/ustring.h>
 
 #include "cli/cli.h"
 #include "common/posix_io.h"
+#include "composition/text.h"
 
 namespace vellum_quills::cli {
 
@@ -80,7 +80,7 @@ Result<std::string> value_or_stdin(std::optional<std::string_view> operand, int 
     Result<std::string> read = read_all(input);
     if (!read) return fail(fmt::format("Could not read stdin: {}", read.error().to_string()));
     std::string text = std::move(*read);
-    if (!valid_utf8(text)) return fail("Could not read stdin: stream did not contain valid UTF-8");
+    if (!composition::is_valid_utf8(text)) return fail("Could not read stdin: stream did not contain valid UTF-8");
     return text;
 }
 
@@ -108,15 +108,6 @@ std::string debug_quoted(std::string_view text) {
         }
     }
     return out + "\"";
-}
-
-bool valid_utf8(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    // Pre-flighting counts the UTF-16 units and stops at the first ill-formed sequence.
-    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-    return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
 }
 
 }  // namespace vellum_quills::cli

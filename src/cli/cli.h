@@ -63,8 +63,6 @@ struct Args {
 [[nodiscard]] std::optional<std::int64_t> parse_integer(std::string_view text);
 // The text in double quotes with quotes, backslashes and control characters escaped.
 [[nodiscard]] std::string debug_quoted(std::string_view text);
-// Whether the bytes are well-formed UTF-8.
-[[nodiscard]] bool valid_utf8(std::string_view text);
 
 // Library access: every prompt of every bank and type, whatever the desktop's stored filters say.
 [[nodiscard]] Result<library::Snapshot> snapshot(library::Library& library);

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "common/enum_text.h"
 #include "common/result.h"
 #include "composition/json_writer.h"
 
@@ -111,13 +112,9 @@ auto from_json(const nlohmann::json& json, Read read)
 
 }  // namespace
 
-std::string_view to_string(BlockMode mode) { return mode_names[static_cast<std::size_t>(mode)]; }
+std::string_view to_string(BlockMode mode) { return enum_text(mode, mode_names); }
 
-std::optional<BlockMode> parse_block_mode(std::string_view name) {
-    for (std::size_t index = 0; index < mode_names.size(); ++index)
-        if (mode_names[index] == name) return static_cast<BlockMode>(index);
-    return std::nullopt;
-}
+std::optional<BlockMode> parse_block_mode(std::string_view name) { return enum_named<BlockMode>(name, mode_names); }
 
 nlohmann::ordered_json ordered_value(BlockMode mode) { return nlohmann::ordered_json(to_string(mode)); }
 

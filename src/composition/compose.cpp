@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "common/ascii.h"
 #include "composition/text.h"
 
 namespace vellum_quills::composition {
@@ -117,13 +118,6 @@ const Block* find_block(std::string_view key, std::span<const Block> own_blocks,
     return nullptr;
 }
 
-bool equal_ascii_ignoring_case(std::string_view left, std::string_view right) {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    });
-}
-
 // The line of a marker and where its surroundings stop being white space. Markers are visited in
 // order, so every search resumes where the previous one stopped and each line is measured once.
 class LineTracker {
@@ -173,7 +167,7 @@ bool same_key(std::string_view left, std::string_view right) {
     left = trim(left);
     right = trim(right);
     if (left == right) return true;
-    if (is_ascii(left) && is_ascii(right)) return equal_ascii_ignoring_case(left, right);
+    if (is_ascii(left) && is_ascii(right)) return ascii_equal_ignoring_case(left, right);
     // Keys are compared for every marker of every prompt a snapshot composes; reusing the buffers
     // keeps those comparisons from allocating.
     thread_local std::string lower_left;

@@ -13,8 +13,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/ascii.h"
+#include "composition/block_json.h"
 #include "composition/compose.h"
 #include "composition/text.h"
+#include "library/records_json.h"
 #include "library/snapshot_text.h"
 
 // The snapshot answers every click of the page and every read of the command line, so its cost is
@@ -104,28 +107,14 @@ struct OwnedBlock {
     Block block;
 };
 
-BlockMode block_mode(std::string_view text) {
-    if (text == "many") return BlockMode::many;
-    if (text == "fixed") return BlockMode::fixed;
-    return BlockMode::one;
-}
+// Stored modes other than "many" and "fixed" read as "one".
+BlockMode block_mode(std::string_view text) { return composition::parse_block_mode(text).value_or(BlockMode::one); }
 
 // ORDER BY lower(key): SQLite's lower() folds only A to Z and text compares by its bytes.
-int compare_sqlite_lower(std::string_view left, std::string_view right) {
-    const auto fold = [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
-    };
-    const std::size_t common = std::min(left.size(), right.size());
-    for (std::size_t index = 0; index < common; ++index)
-        if (const int difference = fold(left[index]) - fold(right[index]); difference != 0) return difference;
-    return left.size() < right.size() ? -1 : left.size() > right.size() ? 1 : 0;
-}
-
 // The stored order of blocks: shared blocks first, then by SQLite's lower(key), then id.
 bool stored_order_less(const OwnedBlock& left, const OwnedBlock& right) {
     if (left.owner.has_value() != right.owner.has_value()) return !left.owner.has_value();
-    if (const int order = compare_sqlite_lower(left.block.key, right.block.key); order != 0) return order < 0;
+    if (const int order = ascii_compare_ignoring_case(left.block.key, right.block.key); order != 0) return order < 0;
     return *left.block.id < *right.block.id;
 }
 
@@ -275,21 +264,6 @@ std::optional<std::int64_t> joinable_id(const Statement& row, int column) {
     return std::nullopt;
 }
 
-template <class Enumeration, std::size_t Count>
-std::optional<Enumeration> enumeration_named(std::string_view text,
-                                             const std::array<std::pair<std::string_view, Enumeration>, Count>& names) {
-    for (const auto& [name, value] : names)
-        if (name == text) return value;
-    return std::nullopt;
-}
-
-constexpr std::array<std::pair<std::string_view, Theme>, 2> theme_names{{{"light", Theme::light}, {"dark", Theme::dark}}};
-constexpr std::array<std::pair<std::string_view, ViewMode>, 2> view_mode_names{
-    {{"use", ViewMode::use}, {"manage", ViewMode::manage}}};
-constexpr std::array<std::pair<std::string_view, GroupField>, 1> group_field_names{{{"type", GroupField::type}}};
-constexpr std::array<std::pair<std::string_view, SortOrder>, 4> sort_order_names{
-    {{"date", SortOrder::date}, {"recent", SortOrder::recent}, {"usage", SortOrder::usage}, {"name", SortOrder::name}}};
-
 Result<Preferences> read_preferences(Connection& connection) {
     VQ_TRY_ASSIGN(Statement statement,
                   prepare(connection, "SELECT bank_id,theme,interface_scale,view_mode,group_by,order_by,show_variations "
@@ -312,17 +286,17 @@ Result<Preferences> read_preferences(Connection& connection) {
     constexpr std::array<std::int64_t, 5> scales{80, 90, 100, 110, 120};
     if (std::find(scales.begin(), scales.end(), preferences.interface_scale) == scales.end())
         return fail("The stored interface scale preference is invalid.");
-    const auto theme_value = enumeration_named(theme, theme_names);
+    const auto theme_value = parse_theme(theme);
     if (!theme_value) return fail("The stored theme preference is invalid.");
     preferences.theme = *theme_value;
-    const auto view_mode_value = enumeration_named(view_mode, view_mode_names);
+    const auto view_mode_value = parse_view_mode(view_mode);
     if (!view_mode_value) return fail("The stored view mode preference is invalid.");
     preferences.view_mode = *view_mode_value;
     if (group_by) {
-        preferences.group_by = enumeration_named(*group_by, group_field_names);
+        preferences.group_by = parse_group_field(*group_by);
         if (!preferences.group_by) return fail("The stored grouping preference is invalid.");
     }
-    const auto order_value = enumeration_named(order_by, sort_order_names);
+    const auto order_value = parse_sort_order(order_by);
     if (!order_value) return fail("The stored prompt order is invalid.");
     preferences.order_by = *order_value;
     return preferences;

@@ -1,5 +1,8 @@
 #include "library/snapshot_text.h"
 
+#include <algorithm>
+
+#include "common/ascii.h"
 #include "composition/text.h"
 
 namespace vellum_quills::library {
@@ -9,8 +12,7 @@ std::string sqlite_folded_key(std::string_view key) {
     if (first == std::string_view::npos) return {};
     key = key.substr(first, key.find_last_not_of(' ') - first + 1);
     std::string folded(key);
-    for (char& byte : folded)
-        if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    std::transform(folded.begin(), folded.end(), folded.begin(), ascii_lower);
     return folded;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/updater_manifest.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/ascii.h"
 #include "common/result.h"
 #include "platform/updater_version.h"
 
@@ -26,10 +26,7 @@ Result<std::optional<std::string>> optional_text(const Json& object, const char*
 bool is_https_address(std::string_view address) {
     constexpr std::string_view scheme = "https://";
     if (address.size() <= scheme.size()) return false;
-    bool scheme_matches = std::equal(scheme.begin(), scheme.end(), address.begin(), [](char expected, char actual) {
-        return expected == std::tolower(static_cast<unsigned char>(actual));
-    });
-    if (!scheme_matches) return false;
+    if (!ascii_equal_ignoring_case(address.substr(0, scheme.size()), scheme)) return false;
     auto rest = address.substr(scheme.size());
     auto host_end = rest.find_first_of("/?#");
     return host_end != 0 &&

@@ -200,18 +200,6 @@ TEST_F(CliStdin, RefusesInputThatIsNotText) {
     EXPECT_EQ(read.error().to_string(), "Could not read stdin: Is a directory");
 }
 
-TEST(CliText, ValidUtf8) {
-    EXPECT_TRUE(valid_utf8(""));
-    EXPECT_TRUE(valid_utf8("plain"));
-    EXPECT_TRUE(valid_utf8("é ✓ 😀"));
-    EXPECT_TRUE(valid_utf8(std::string("nul\0inside", 10)));
-    EXPECT_FALSE(valid_utf8("\xff"));
-    EXPECT_FALSE(valid_utf8("\xc3"));            // cut short
-    EXPECT_FALSE(valid_utf8("\xc0\xaf"));        // overlong
-    EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));    // a surrogate
-    EXPECT_FALSE(valid_utf8("ok\xf4\x90\x80\x80"));  // beyond U+10FFFF
-}
-
 }  // namespace
 }  // namespace vellum_quills::cli
 
