@@ -215,7 +215,7 @@ Result<void> write(const fs::path& file, std::string_view content) {
 }
 
 Result<std::vector<fs::path>> install(const fs::path& home, const fs::path& executable,
-                                                          const fs::path& library, bool testing) {
+                                      const fs::path& library, bool testing) {
     std::vector<fs::path> files = targets(home, testing);
     if (files.empty()) {
         return fail(fmt::format("No agent skill folders found. Looked for {} under {}.",

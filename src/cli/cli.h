@@ -54,7 +54,7 @@ struct Args {
 
 // Operand functions; `operands` are the positionals after the command.
 [[nodiscard]] Result<std::string> operand(std::span<const std::string> operands, std::size_t index,
-                                           std::string_view name);
+                                          std::string_view name);
 [[nodiscard]] Result<std::int64_t> number(std::optional<std::string_view> operand, std::string_view name);
 // "-" reads the file descriptor `input` to its end; anything else is the value itself.
 [[nodiscard]] Result<std::string> value_or_stdin(std::optional<std::string_view> operand, int input);
@@ -98,9 +98,9 @@ struct Names {
 
 // An id wins over a name; names match without regard to case. `kind` names the records in the message.
 [[nodiscard]] Result<std::int64_t> find_by_id_or_name(std::span<const library::Bank> banks, std::string_view value,
-                                                       std::string_view kind);
+                                                      std::string_view kind);
 [[nodiscard]] Result<std::int64_t> find_by_id_or_name(std::span<const library::PromptType> prompt_types,
-                                                       std::string_view value, std::string_view kind);
+                                                      std::string_view value, std::string_view kind);
 
 // The trimmed name, else the first non-blank line of the text, else "Untitled prompt".
 [[nodiscard]] std::string prompt_label(const library::Prompt& prompt);

@@ -97,12 +97,12 @@ std::vector<std::string> Names::tag_names(std::span<const std::int64_t> tag_ids)
 }
 
 Result<std::int64_t> find_by_id_or_name(std::span<const library::Bank> banks, std::string_view value,
-                                         std::string_view kind) {
+                                        std::string_view kind) {
     return find_record(banks, value, kind);
 }
 
 Result<std::int64_t> find_by_id_or_name(std::span<const library::PromptType> prompt_types, std::string_view value,
-                                         std::string_view kind) {
+                                        std::string_view kind) {
     return find_record(prompt_types, value, kind);
 }
 

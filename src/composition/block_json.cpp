@@ -60,8 +60,8 @@ Result<void, jr::ReadError> read_block_field(Block& block, std::size_t field, co
 // `required` flags the fields without a default; `read_field` stores one field's value.
 template <class Record, std::size_t Count, class ReadField>
 Result<Record, jr::ReadError> read_record(const jr::Value& value, std::string_view name,
-                                   const std::array<std::string_view, Count>& fields,
-                                   const std::array<bool, Count>& required, ReadField read_field) {
+                                          const std::array<std::string_view, Count>& fields,
+                                          const std::array<bool, Count>& required, ReadField read_field) {
     Record record;
     if (jr::as_object(value) != nullptr) {
         std::array<bool, Count> present{};

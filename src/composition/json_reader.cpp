@@ -569,7 +569,7 @@ Result<bool, ReadError> read_bool(const Value& value) {
 }
 
 Result<std::size_t, ReadError> read_unit_variant(const Value& value, std::span<const std::string_view> names,
-                                          std::string_view not_text, UnitValue unit) {
+                                                 std::string_view not_text, UnitValue unit) {
     auto find = [&](std::string_view name) -> std::optional<std::size_t> {
         for (std::size_t index = 0; index < names.size(); ++index)
             if (names[index] == name) return index;

@@ -151,7 +151,7 @@ enum class UnitValue { null_only, null_or_empty_object };
 // with a single key"; a unit value of another kind: "invalid type: {}, expected unit"; any other
 // value: "invalid type: {}, expected {not_text}".
 [[nodiscard]] Result<std::size_t, ReadError> read_unit_variant(const Value& value, std::span<const std::string_view> names,
-                                                        std::string_view not_text, UnitValue unit);
+                                                               std::string_view not_text, UnitValue unit);
 
 // ---- Walking the members of an object ----
 
@@ -163,7 +163,7 @@ enum class UnknownFields { ignore, refuse };
 // "duplicate field"; a key that is not a field is skipped or gives "unknown field".
 template <class Visit>
 [[nodiscard]] Result<void, ReadError> for_each_field(const Value& object, std::span<const std::string_view> fields,
-                                              UnknownFields unknown, Visit&& visit) {
+                                                     UnknownFields unknown, Visit&& visit) {
     std::vector<bool> seen(fields.size(), false);
     for (const Member& member : std::get<Object>(object.data)) {
         std::size_t index = 0;

@@ -25,7 +25,7 @@ Result<std::int64_t, jr::ReadError> read_as(const jr::Value& value, std::type_id
     return jr::read_i64(value);
 }
 Result<std::optional<std::int64_t>, jr::ReadError> read_as(const jr::Value& value,
-                                                    std::type_identity<std::optional<std::int64_t>>) {
+                                                           std::type_identity<std::optional<std::int64_t>>) {
     if (jr::is_null(value)) return std::nullopt;
     VQ_TRY_ASSIGN(std::int64_t number, jr::read_i64(value));
     return number;
@@ -35,11 +35,11 @@ Result<std::string, jr::ReadError> read_as(const jr::Value& value, std::type_ide
 }
 Result<bool, jr::ReadError> read_as(const jr::Value& value, std::type_identity<bool>) { return jr::read_bool(value); }
 Result<std::vector<std::int64_t>, jr::ReadError> read_as(const jr::Value& value,
-                                                  std::type_identity<std::vector<std::int64_t>>) {
+                                                         std::type_identity<std::vector<std::int64_t>>) {
     return jr::read_list(value, jr::read_i64);
 }
 Result<std::vector<std::string>, jr::ReadError> read_as(const jr::Value& value,
-                                                 std::type_identity<std::vector<std::string>>) {
+                                                        std::type_identity<std::vector<std::string>>) {
     return jr::read_list(value, jr::read_string);
 }
 Result<Block, jr::ReadError> read_as(const jr::Value& value, std::type_identity<Block>) {
@@ -56,7 +56,7 @@ Result<SortOrder, jr::ReadError> read_as(const jr::Value& value, std::type_ident
     return read_sort_order(value);
 }
 Result<std::optional<GroupField>, jr::ReadError> read_as(const jr::Value& value,
-                                                  std::type_identity<std::optional<GroupField>>) {
+                                                         std::type_identity<std::optional<GroupField>>) {
     if (jr::is_null(value)) return std::nullopt;
     VQ_TRY_ASSIGN(GroupField field, read_group_field(value));
     return field;

@@ -87,8 +87,8 @@ auto argument(std::string_view command, const nlohmann::json& args, std::string_
 
 // An argument that may be missing or null.
 Result<std::optional<std::string>> optional_text_argument(std::string_view command,
-                                                                               const nlohmann::json& args,
-                                                                               std::string_view key) {
+                                                          const nlohmann::json& args,
+                                                          std::string_view key) {
     const nlohmann::json* value = find_argument(args, key);
     if (value == nullptr || value->is_null()) return std::nullopt;
     auto decoded = decode_text(*value);

@@ -41,9 +41,9 @@ std::optional<std::string> account_home() {
 }  // namespace
 
 Result<Folders> resolve(std::optional<std::string_view> home_variable,
-                                            std::optional<std::string_view> account_home_folder,
-                                            std::optional<std::string_view> data_home_variable,
-                                            std::optional<std::string_view> state_home_variable) {
+                        std::optional<std::string_view> account_home_folder,
+                        std::optional<std::string_view> data_home_variable,
+                        std::optional<std::string_view> state_home_variable) {
     std::filesystem::path home;
     if (usable(home_variable)) {
         home = *home_variable;

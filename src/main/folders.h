@@ -28,9 +28,9 @@ struct Folders {
 // The rules on given values, for tests: `home_variable` is $HOME, `account_home` the passwd entry's
 // folder; an absent or empty value counts as unset. Fails with "unknown path" without a home.
 [[nodiscard]] Result<Folders> resolve(std::optional<std::string_view> home_variable,
-                                                          std::optional<std::string_view> account_home,
-                                                          std::optional<std::string_view> data_home_variable,
-                                                          std::optional<std::string_view> state_home_variable);
+                                      std::optional<std::string_view> account_home,
+                                      std::optional<std::string_view> data_home_variable,
+                                      std::optional<std::string_view> state_home_variable);
 
 // The rules on this process's environment and account.
 [[nodiscard]] Result<Folders> from_environment();

@@ -69,7 +69,7 @@ void menu_item_activated(GtkMenuItem* item, gpointer data) {
 }  // namespace
 
 Result<std::unique_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuItem>& items,
-                                                                       std::function<void(std::string_view)> on_item) {
+                                                   std::function<void(std::string_view)> on_item) {
     auto impl = std::make_unique<Impl>();
     impl->on_item = std::move(on_item);
     impl->ids.reserve(items.size());
@@ -268,7 +268,7 @@ void Tray::Impl::show_fallback(bool shown) {
 #pragma GCC diagnostic pop
 
 Result<std::unique_ptr<Tray>> Tray::create(const TrayIcon& icon,
-                                                               std::function<void(TrayEvent)> on_event) {
+                                           std::function<void(TrayEvent)> on_event) {
     if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width * icon.height * 4)) {
         return fail("the tray icon's pixels do not match its size");
     }

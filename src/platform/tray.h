@@ -23,7 +23,7 @@ struct TrayMenuItem {
 class TrayMenu {
 public:
     static Result<std::unique_ptr<TrayMenu>> create(const std::vector<TrayMenuItem>& items,
-                                                                        std::function<void(std::string_view id)> on_item);
+                                                    std::function<void(std::string_view id)> on_item);
     ~TrayMenu();
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
@@ -49,7 +49,7 @@ struct TrayIcon {
 class Tray {
 public:
     static Result<std::unique_ptr<Tray>> create(const TrayIcon& icon,
-                                                                    std::function<void(TrayEvent)> on_event);
+                                                std::function<void(TrayEvent)> on_event);
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;

@@ -35,8 +35,8 @@ std::string read_error(archive* reader) {
 }  // namespace
 
 Result<std::vector<std::byte>> extract_release_executable(std::span<const std::byte> bytes,
-                                                                              std::string_view executable_name,
-                                                                              std::uint64_t max_size) {
+                                                          std::string_view executable_name,
+                                                          std::uint64_t max_size) {
     std::unique_ptr<archive, ArchiveCloser> reader{archive_read_new()};
     if (!reader) return fail("The release archive cannot be read: out of memory");
     // Only tar inside gzip: every other format and filter stays unread.

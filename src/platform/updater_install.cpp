@@ -28,7 +28,7 @@ std::unexpected<Error> abandon(const std::string& temporary, int descriptor, std
 }  // namespace
 
 Result<void> install_executable(const std::filesystem::path& installed,
-                                                    std::span<const std::byte> contents) {
+                                std::span<const std::byte> contents) {
     struct stat current {};
     if (::stat(installed.c_str(), &current) != 0) {
         return fail(

@@ -14,6 +14,6 @@ namespace vellum_quills::platform {
 // either the old program or the whole new one. On failure nothing at `installed` has changed and no
 // temporary file is left behind; the error is a sentence for the update dialog.
 [[nodiscard]] Result<void> install_executable(const std::filesystem::path& installed,
-                                                                  std::span<const std::byte> contents);
+                                              std::span<const std::byte> contents);
 
 }  // namespace vellum_quills::platform

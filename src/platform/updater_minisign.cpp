@@ -75,7 +75,7 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view setting) {
 }
 
 Result<void> verify_minisign(std::span<const std::byte> data, std::string_view signature_base64,
-                                                 const MinisignPublicKey& key) {
+                             const MinisignPublicKey& key) {
     constexpr const char* malformed = "The release signature is not a minisign signature.";
     if (!ensure_sodium()) return fail("The signature library could not be initialised.");
     auto file = decode_base64(signature_base64, wrapping);

@@ -24,8 +24,8 @@ struct MinisignPublicKey {
 // Ed25519 signature by `key`, then the global signature over that signature and its trusted comment.
 // The error is a sentence for the update dialog.
 [[nodiscard]] Result<void> verify_minisign(std::span<const std::byte> data,
-                                                               std::string_view signature_base64,
-                                                               const MinisignPublicKey& key);
+                                           std::string_view signature_base64,
+                                           const MinisignPublicKey& key);
 
 // The key id as minisign prints it (upper-case hex digits, no leading zeros).
 [[nodiscard]] std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id);

@@ -17,7 +17,7 @@ constexpr std::string_view progress_event = "updater-progress";
 // Reads a whole number from `minimum` to `maximum`, or says what is wrong in the same words as the
 // program's commands. Script numbers may arrive as doubles; only whole ones name a handle or a limit.
 Result<std::int64_t> whole_number(std::string_view command, const nlohmann::json& args,
-                                                      const char* key, std::int64_t minimum, std::int64_t maximum) {
+                                  const char* key, std::int64_t minimum, std::int64_t maximum) {
     auto found = args.find(key);
     if (found == args.end()) return fail(command_texts::missing_argument(command, key));
     double number = found->is_number() ? found->get<double>() : std::nan("");

@@ -61,7 +61,7 @@ std::uint64_t now_milliseconds() {
 }
 
 Result<void> UpdaterDiagnostics::record(std::string_view event,
-                                                            std::optional<std::string_view> detail) {
+                                        std::optional<std::string_view> detail) {
     std::lock_guard guard(lock_);
     std::error_code code;
     if (log_path_.has_parent_path()) std::filesystem::create_directories(log_path_.parent_path(), code);

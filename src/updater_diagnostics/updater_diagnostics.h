@@ -28,7 +28,7 @@ public:
     // are missing. Safe from many threads: the lines of this process never interleave. Fails with
     // the system's text for the I/O error that stopped it ("Permission denied", ...).
     [[nodiscard]] Result<void> record(std::string_view event,
-                                                          std::optional<std::string_view> detail);
+                                      std::optional<std::string_view> detail);
 
 private:
     std::filesystem::path log_path_;
