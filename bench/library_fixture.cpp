@@ -17,8 +17,6 @@ namespace vellum_quills::bench {
 
 namespace {
 
-using Result;
-
 // Raise when the generated content changes, so that libraries cached by earlier runs are not reused.
 constexpr int fixture_revision = 1;
 constexpr int shared_block_count = 20;
