@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "library/change_kinds.h"
 #include "library/library.h"
 #include "library/snapshot.h"
@@ -52,7 +53,7 @@ bool perform_alone(benchmark::State& state, library::Library& opened, const Kind
         return false;
     }
     auto performed = library::perform(opened.connection(), change, true);
-    auto committed = performed ? library::commit(*transaction) : library::Result<void>();
+    auto committed = performed ? library::commit(*transaction) : Result<void>();
     if (!performed || !committed) {
         state.SkipWithError((performed ? committed.error() : performed.error()).to_string().c_str());
         return false;

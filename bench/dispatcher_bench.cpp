@@ -98,7 +98,7 @@ void BM_LoadLibraryDispatched(benchmark::State& state) {
     for (auto _ : state) {
         Answer answer = dispatched.call("load_library", nlohmann::json::object());
         if (!answer) {
-            state.SkipWithError(answer.error().c_str());
+            state.SkipWithError(answer.error().to_string().c_str());
             return;
         }
         bytes = answer->size();
@@ -135,7 +135,7 @@ void BM_ChangeLibraryDispatched(benchmark::State& state) {
         Answer answer = dispatched.call(
             "change_library", {{"change", {{"type", "setShowVariations"}, {"enabled", enabled}}}});
         if (!answer) {
-            state.SkipWithError(answer.error().c_str());
+            state.SkipWithError(answer.error().to_string().c_str());
             return;
         }
         benchmark::DoNotOptimize(answer);

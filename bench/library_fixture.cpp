@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "common/result.h"
 #include "library/library.h"
 #include "library/snapshot.h"
 #include "library/sqlite.h"
@@ -16,14 +17,12 @@ namespace vellum_quills::bench {
 
 namespace {
 
-using library::Result;
-
 // Raise when the generated content changes, so that libraries cached by earlier runs are not reused.
 constexpr int fixture_revision = 1;
 constexpr int shared_block_count = 20;
 
-library::Error filesystem_error(const std::error_code& code) {
-    return library::Error{library::Error::Filesystem{code.value(), code.message()}};
+Error filesystem_error(const std::error_code& code) {
+    return Error{Error::Filesystem{code.value(), code.message()}};
 }
 
 std::filesystem::path cache_folder() {

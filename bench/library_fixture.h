@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "library/error.h"
+#include "common/result.h"
 #include "library/library.h"
 #include "library/records.h"
 
@@ -18,11 +18,11 @@ namespace vellum_quills::bench {
 
 // A library file of `prompt_count` prompts, generated on first use and kept in a temporary folder
 // for later runs. Open it only to read: every benchmark of that size shares it.
-[[nodiscard]] library::Result<std::filesystem::path> generated_library(std::size_t prompt_count);
+[[nodiscard]] Result<std::filesystem::path> generated_library(std::size_t prompt_count);
 
 // A private copy of the generated library of that size, for benchmarks that write. Each call
 // replaces the previous copy of that size; the copies are removed when the process exits.
-[[nodiscard]] library::Result<std::filesystem::path> writable_library(std::size_t prompt_count);
+[[nodiscard]] Result<std::filesystem::path> writable_library(std::size_t prompt_count);
 
 // The generated library of the benchmark's size (its first argument), opened; on failure the
 // benchmark is marked skipped with the reason.

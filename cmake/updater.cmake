@@ -14,7 +14,7 @@ add_library(vellum_quills_updater_core STATIC
   src/platform/updater_minisign.cpp
   src/platform/updater_version.cpp)
 target_include_directories(vellum_quills_updater_core PUBLIC src)
-target_link_libraries(vellum_quills_updater_core PUBLIC nlohmann_json::nlohmann_json fmt::fmt
+target_link_libraries(vellum_quills_updater_core PUBLIC vellum_quills_core nlohmann_json::nlohmann_json fmt::fmt
   PkgConfig::SODIUM PkgConfig::LIBARCHIVE)
 
 # The service over libsoup and the GLib main loop, and the page's operations on it.

@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <system_error>
 
 #include <fmt/format.h>
 
+#include "common/posix_io.h"
+#include "common/result.h"
 #include "composition/text.h"
 
 namespace vellum_quills::agent_skill {
@@ -146,45 +147,27 @@ std::string replace_all(std::string_view text, std::string_view placeholder, std
     return out;
 }
 
-std::string system_message(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 // The whole file, or nothing when it cannot be read for any reason.
 std::optional<std::string> read_file(const fs::path& file) {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return std::nullopt;
-    std::string content;
-    char buffer[8192];
-    while (true) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            ::close(descriptor);
-            return std::nullopt;
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
+    Result<std::string> content = read_all(descriptor);
     ::close(descriptor);
-    return content;
+    if (!content) return std::nullopt;
+    return std::move(*content);
 }
 
-// Replaces the file's content in place; answers the errno of the first failure, or 0.
-int write_file(const fs::path& file, std::string_view content) {
+// Replaces the file's content in place.
+Result<void> write_file(const fs::path& file, std::string_view content) {
     const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) return errno;
-    while (!content.empty()) {
-        const ssize_t count = ::write(descriptor, content.data(), content.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(descriptor);
-            return error;
-        }
-        content.remove_prefix(static_cast<std::size_t>(count));
+    if (descriptor < 0) return std::unexpected(system_error(errno));
+    if (auto written = write_all(descriptor, content); !written) {
+        ::close(descriptor);
+        return written;
     }
     // A failed close can be the only sign of a write that did not reach the disk.
-    if (::close(descriptor) != 0) return errno;
-    return 0;
+    if (::close(descriptor) != 0) return std::unexpected(system_error(errno));
+    return {};
 }
 
 }  // namespace
@@ -219,41 +202,43 @@ std::string render(const fs::path& executable, const fs::path& library, bool tes
     return replace_all(text, "{{COMMAND}}", command);
 }
 
-std::expected<void, std::string> write(const fs::path& file, std::string_view content) {
+Result<void> write(const fs::path& file, std::string_view content) {
     if (file.has_parent_path()) {
         std::error_code error;
         fs::create_directories(file.parent_path(), error);
-        if (error) return std::unexpected(fmt::format("Could not write {}: {}", display(file), error.message()));
+        if (error) return fail(fmt::format("Could not write {}: {}", display(file), error.message()));
     }
-    if (const int error = write_file(file, content); error != 0) {
-        return std::unexpected(fmt::format("Could not write {}: {}", display(file), system_message(error)));
+    if (auto written = write_file(file, content); !written) {
+        return fail(fmt::format("Could not write {}: {}", display(file), written.error().to_string()));
     }
     return {};
 }
 
-std::expected<std::vector<fs::path>, std::string> install(const fs::path& home, const fs::path& executable,
-                                                          const fs::path& library, bool testing) {
+Result<std::vector<fs::path>> install(const fs::path& home, const fs::path& executable,
+                                      const fs::path& library, bool testing) {
     std::vector<fs::path> files = targets(home, testing);
     if (files.empty()) {
-        return std::unexpected(fmt::format("No agent skill folders found. Looked for {} under {}.",
+        return fail(fmt::format("No agent skill folders found. Looked for {} under {}.",
                                            fmt::join(SKILL_FOLDERS, ", "), display(home)));
     }
     const std::string text = render(executable, library, testing);
     for (const fs::path& file : files) {
-        if (auto written = write(file, text); !written) return std::unexpected(std::move(written).error());
+        VQ_TRY(write(file, text));
     }
     return files;
 }
 
-void refresh(const fs::path& home, const fs::path& executable, const fs::path& library, bool testing,
-             std::ostream& errors) {
+std::vector<Error> refresh(const fs::path& home, const fs::path& executable, const fs::path& library,
+                           bool testing) {
+    std::vector<Error> failures;
     const std::string text = render(executable, library, testing);
     for (const fs::path& file : targets(home, testing)) {
         // Only the user installs a skill; a copy that cannot be read as text is not ours to replace.
         const std::optional<std::string> existing = read_file(file);
         if (!existing || !composition::is_valid_utf8(*existing) || *existing == text) continue;
-        if (auto written = write(file, text); !written) errors << "Agent skill refresh: " << written.error() << '\n';
+        if (auto written = write(file, text); !written) failures.push_back(std::move(written).error());
     }
+    return failures;
 }
 
 }  // namespace vellum_quills::agent_skill

@@ -5,12 +5,12 @@
 // is on disk is the only state.
 
 #include <array>
-#include <expected>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/result.h"
 
 namespace vellum_quills::agent_skill {
 
@@ -36,17 +36,17 @@ extern const std::string_view SKILL_TEMPLATE;
 
 // Writes `content` as the whole file, creating its missing folders. Fails with
 // "Could not write {path}: {reason}".
-[[nodiscard]] std::expected<void, std::string> write(const std::filesystem::path& file, std::string_view content);
+[[nodiscard]] Result<void> write(const std::filesystem::path& file, std::string_view content);
 
 // Writes the skill into every skills folder that exists and answers the files written. Stops at the
 // first failing write; fails too when no skills folder exists.
-[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> install(
+[[nodiscard]] Result<std::vector<std::filesystem::path>> install(
     const std::filesystem::path& home, const std::filesystem::path& executable, const std::filesystem::path& library,
     bool testing);
 
-// Rewrites installed skill files whose text is out of date; never creates one. Each failed rewrite
-// is one "Agent skill refresh: " line on `errors`, and the other files are still handled.
-void refresh(const std::filesystem::path& home, const std::filesystem::path& executable,
-             const std::filesystem::path& library, bool testing, std::ostream& errors = std::cerr);
+// Rewrites installed skill files whose text is out of date; never creates one. A failed rewrite
+// does not stop the others; the failures are answered in the order the files were handled.
+[[nodiscard]] std::vector<Error> refresh(const std::filesystem::path& home, const std::filesystem::path& executable,
+                                         const std::filesystem::path& library, bool testing);
 
 }  // namespace vellum_quills::agent_skill

@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <unicode/ustring.h>
 
 #include "cli/cli.h"
+#include "common/posix_io.h"
+#include "composition/text.h"
 
 namespace vellum_quills::cli {
 
@@ -27,7 +28,7 @@ std::string missing(std::string_view name) { return fmt::format("Missing {}.\n{}
 
 }  // namespace
 
-Outcome<Args> parse_arguments(std::span<const std::string> arguments) {
+Result<Args> parse_arguments(std::span<const std::string> arguments) {
     Args args;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
@@ -37,10 +38,10 @@ Outcome<Args> parse_arguments(std::span<const std::string> arguments) {
             args.flagged = true;
         } else if (takes_value(argument)) {
             // The value is taken whatever it looks like, so a search text may start with "--".
-            if (index + 1 == arguments.size()) return std::unexpected(fmt::format("{} needs a value.", argument));
+            if (index + 1 == arguments.size()) return fail(fmt::format("{} needs a value.", argument));
             args.options.insert_or_assign(argument, arguments[++index]);
         } else if (argument.starts_with("--")) {
-            return std::unexpected(fmt::format("Unknown option {}.\n{}", argument, USAGE));
+            return fail(fmt::format("Unknown option {}.\n{}", argument, USAGE));
         } else {
             args.positionals.push_back(argument);
         }
@@ -48,8 +49,8 @@ Outcome<Args> parse_arguments(std::span<const std::string> arguments) {
     return args;
 }
 
-Outcome<std::string> operand(std::span<const std::string> operands, std::size_t index, std::string_view name) {
-    if (index >= operands.size()) return std::unexpected(missing(name));
+Result<std::string> operand(std::span<const std::string> operands, std::size_t index, std::string_view name) {
+    if (index >= operands.size()) return fail(missing(name));
     return operands[index];
 }
 
@@ -67,27 +68,19 @@ std::optional<std::int64_t> parse_integer(std::string_view text) {
     return value;
 }
 
-Outcome<std::int64_t> number(std::optional<std::string_view> operand, std::string_view name) {
-    if (!operand) return std::unexpected(missing(name));
+Result<std::int64_t> number(std::optional<std::string_view> operand, std::string_view name) {
+    if (!operand) return fail(missing(name));
     if (auto value = parse_integer(*operand)) return *value;
-    return std::unexpected(fmt::format("{} is not {}.", debug_quoted(*operand), name));
+    return fail(fmt::format("{} is not {}.", debug_quoted(*operand), name));
 }
 
-Outcome<std::string> value_or_stdin(std::optional<std::string_view> operand, int input) {
-    if (!operand) return std::unexpected(missing("a JSON object"));
+Result<std::string> value_or_stdin(std::optional<std::string_view> operand, int input) {
+    if (!operand) return fail(missing("a JSON object"));
     if (*operand != "-") return std::string(*operand);
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(input, buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(fmt::format("Could not read stdin: {}", std::strerror(errno)));
-        }
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    if (!valid_utf8(text)) return std::unexpected(std::string("Could not read stdin: stream did not contain valid UTF-8"));
+    Result<std::string> read = read_all(input);
+    if (!read) return fail(fmt::format("Could not read stdin: {}", read.error().to_string()));
+    std::string text = std::move(*read);
+    if (!composition::is_valid_utf8(text)) return fail("Could not read stdin: stream did not contain valid UTF-8");
     return text;
 }
 
@@ -115,15 +108,6 @@ std::string debug_quoted(std::string_view text) {
         }
     }
     return out + "\"";
-}
-
-bool valid_utf8(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    // Pre-flighting counts the UTF-16 units and stops at the first ill-formed sequence.
-    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-    return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
 }
 
 }  // namespace vellum_quills::cli

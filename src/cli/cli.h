@@ -17,16 +17,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "library/change.h"
 #include "library/library.h"
 #include "library/records.h"
 #include "library/sqlite.h"
 
 namespace vellum_quills::cli {
-
-// Every failure of this mode is one message for the user.
-template <class T>
-using Outcome = std::expected<T, std::string>;
 
 // 13 lines, no line feed at the end; appended to the messages that point the user at the syntax.
 inline constexpr std::string_view USAGE =
@@ -53,29 +50,27 @@ struct Args {
 };
 
 // Parses the arguments that follow "cli". Nothing is opened or read here.
-[[nodiscard]] Outcome<Args> parse_arguments(std::span<const std::string> arguments);
+[[nodiscard]] Result<Args> parse_arguments(std::span<const std::string> arguments);
 
 // Operand functions; `operands` are the positionals after the command.
-[[nodiscard]] Outcome<std::string> operand(std::span<const std::string> operands, std::size_t index,
-                                           std::string_view name);
-[[nodiscard]] Outcome<std::int64_t> number(std::optional<std::string_view> operand, std::string_view name);
+[[nodiscard]] Result<std::string> operand(std::span<const std::string> operands, std::size_t index,
+                                          std::string_view name);
+[[nodiscard]] Result<std::int64_t> number(std::optional<std::string_view> operand, std::string_view name);
 // "-" reads the file descriptor `input` to its end; anything else is the value itself.
-[[nodiscard]] Outcome<std::string> value_or_stdin(std::optional<std::string_view> operand, int input);
+[[nodiscard]] Result<std::string> value_or_stdin(std::optional<std::string_view> operand, int input);
 
 // A decimal 64-bit integer: one optional sign, then ASCII digits only.
 [[nodiscard]] std::optional<std::int64_t> parse_integer(std::string_view text);
 // The text in double quotes with quotes, backslashes and control characters escaped.
 [[nodiscard]] std::string debug_quoted(std::string_view text);
-// Whether the bytes are well-formed UTF-8.
-[[nodiscard]] bool valid_utf8(std::string_view text);
 
 // Library access: every prompt of every bank and type, whatever the desktop's stored filters say.
-[[nodiscard]] Outcome<library::Snapshot> snapshot(library::Library& library);
+[[nodiscard]] Result<library::Snapshot> snapshot(library::Library& library);
 // The same, read inside the transaction the caller holds.
-[[nodiscard]] Outcome<library::Snapshot> snapshot_in_transaction(library::Library& library);
+[[nodiscard]] Result<library::Snapshot> snapshot_in_transaction(library::Library& library);
 // Applies a change inside the caller's write transaction (see `changing`) without moving the
 // desktop's stored selection; answers the saved prompt's id.
-[[nodiscard]] Outcome<std::optional<std::int64_t>> change(library::Library& library, const library::Change& change);
+[[nodiscard]] Result<std::optional<std::int64_t>> change(library::Library& library, const library::Change& change);
 
 // Runs `work` inside one IMMEDIATE transaction, committed only when `work` succeeds. A changing
 // command reads its answer inside it, before the commit: a command that reports a failure has then
@@ -83,12 +78,10 @@ struct Args {
 template <class Work>
 [[nodiscard]] auto changing(library::Library& library, Work&& work) -> decltype(work()) {
     library::Connection& connection = library.connection();
-    auto transaction = library::begin(connection, library::TransactionKind::immediate);
-    if (!transaction) return std::unexpected(transaction.error().to_string());
+    VQ_TRY_ASSIGN(library::Transaction transaction, library::begin(connection, library::TransactionKind::immediate));
     auto answer = work();
     if (!answer) return answer;  // the transaction rolls back as it goes
-    auto committed = library::commit(*transaction);
-    if (!committed) return std::unexpected(committed.error().to_string());
+    VQ_TRY(library::commit(transaction));
     return answer;
 }
 
@@ -104,10 +97,10 @@ struct Names {
 };
 
 // An id wins over a name; names match without regard to case. `kind` names the records in the message.
-[[nodiscard]] Outcome<std::int64_t> find_by_id_or_name(std::span<const library::Bank> banks, std::string_view value,
-                                                       std::string_view kind);
-[[nodiscard]] Outcome<std::int64_t> find_by_id_or_name(std::span<const library::PromptType> prompt_types,
-                                                       std::string_view value, std::string_view kind);
+[[nodiscard]] Result<std::int64_t> find_by_id_or_name(std::span<const library::Bank> banks, std::string_view value,
+                                                      std::string_view kind);
+[[nodiscard]] Result<std::int64_t> find_by_id_or_name(std::span<const library::PromptType> prompt_types,
+                                                      std::string_view value, std::string_view kind);
 
 // The trimmed name, else the first non-blank line of the text, else "Untitled prompt".
 [[nodiscard]] std::string prompt_label(const library::Prompt& prompt);
@@ -115,8 +108,8 @@ struct Names {
 // Views: JSON values whose objects print their keys in byte order.
 [[nodiscard]] nlohmann::json overview(const library::Snapshot& snapshot);
 // The list is written as JSON text, keys in byte order like every other answer.
-[[nodiscard]] Outcome<std::string> list(const library::Snapshot& snapshot, const Args& args);
-[[nodiscard]] Outcome<nlohmann::json> prompt_detail(const library::Snapshot& snapshot, std::int64_t id);
+[[nodiscard]] Result<std::string> list(const library::Snapshot& snapshot, const Args& args);
+[[nodiscard]] Result<nlohmann::json> prompt_detail(const library::Snapshot& snapshot, std::int64_t id);
 
 // The request of `save`; every member may be absent.
 struct SaveArgs {
@@ -131,13 +124,13 @@ struct SaveArgs {
 };
 
 // Reads the request strictly; a failure names the fault and its position in the text.
-[[nodiscard]] std::expected<SaveArgs, std::string> read_save_args(std::string_view text);
+[[nodiscard]] Result<SaveArgs> read_save_args(std::string_view text);
 
 // The savePrompt change for the caller's JSON, every omitted member taken from the stored prompt;
 // called inside the write transaction (see `changing`) that then saves it.
-[[nodiscard]] Outcome<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text);
+[[nodiscard]] Result<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text);
 // Creates or updates one prompt inside the caller's write transaction; answers the saved prompt's id.
-[[nodiscard]] Outcome<std::int64_t> save(library::Library& library, const library::changes::SavePrompt& change);
+[[nodiscard]] Result<std::int64_t> save(library::Library& library, const library::changes::SavePrompt& change);
 
 // What a run has read and still holds when it answers. The process entry keeps it until the
 // process ends, so that a large library is not taken apart record by record just before exit.
@@ -147,8 +140,8 @@ struct Leftovers {
 
 // Runs one command: the printed JSON line without its line feed, or the failure message.
 // `input` is the descriptor that "-" reads.
-[[nodiscard]] Outcome<std::string> run(std::span<const std::string> arguments, int input);
-[[nodiscard]] Outcome<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers);
+[[nodiscard]] Result<std::string> run(std::span<const std::string> arguments, int input);
+[[nodiscard]] Result<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers);
 
 // Runs `run` with standard input and writes the answer; answers the exit status, 0 or 1. What the run
 // read stays in `leftovers` for the caller to drop or to leave to the end of the process.

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
+#include "common/posix_io.h"
 #include "library/snapshot.h"
 #include "library/sqlite.h"
 
@@ -35,118 +36,93 @@ struct Context {
 };
 
 // Applies the change, then shows the library as it now stands, both in one transaction.
-Outcome<json> change_then_overview(library::Library& library, const library::Change& change_to_apply) {
-    return changing(library, [&]() -> Outcome<json> {
-        auto changed = change(library, change_to_apply);
-        if (!changed) return std::unexpected(std::move(changed).error());
-        auto fresh = snapshot_in_transaction(library);
-        if (!fresh) return std::unexpected(std::move(fresh).error());
-        return overview(*fresh);
+Result<json> change_then_overview(library::Library& library, const library::Change& change_to_apply) {
+    return changing(library, [&]() -> Result<json> {
+        VQ_TRY(change(library, change_to_apply));
+        VQ_TRY_ASSIGN(auto fresh, snapshot_in_transaction(library));
+        return overview(fresh);
     });
 }
 
 // A snapshot for a reading command, owned by the run's leftovers.
-Outcome<const library::Snapshot*> read_snapshot(Context& context) {
-    auto read = snapshot(context.library);
-    if (!read) return std::unexpected(std::move(read).error());
-    return &context.leftovers.snapshots.emplace_back(std::move(*read));
+Result<const library::Snapshot*> read_snapshot(Context& context) {
+    VQ_TRY_ASSIGN(auto read, snapshot(context.library));
+    return &context.leftovers.snapshots.emplace_back(std::move(read));
 }
 
-Outcome<json> run_overview(Context& context) {
-    auto read = read_snapshot(context);
-    if (!read) return std::unexpected(std::move(read).error());
-    return overview(**read);
+Result<json> run_overview(Context& context) {
+    VQ_TRY_ASSIGN(auto read, read_snapshot(context));
+    return overview(*read);
 }
 
-Outcome<std::string> run_list(Context& context) {
-    auto read = read_snapshot(context);
-    if (!read) return std::unexpected(std::move(read).error());
-    return list(**read, context.args);
+Result<std::string> run_list(Context& context) {
+    VQ_TRY_ASSIGN(auto read, read_snapshot(context));
+    return list(*read, context.args);
 }
 
-Outcome<json> run_get(Context& context) {
-    auto id = number(context.first(), "a prompt id");
-    if (!id) return std::unexpected(std::move(id).error());
-    auto read = read_snapshot(context);
-    if (!read) return std::unexpected(std::move(read).error());
-    return prompt_detail(**read, *id);
+Result<json> run_get(Context& context) {
+    VQ_TRY_ASSIGN(auto id, number(context.first(), "a prompt id"));
+    VQ_TRY_ASSIGN(auto read, read_snapshot(context));
+    return prompt_detail(*read, id);
 }
 
-Outcome<json> run_save(Context& context) {
-    auto text = value_or_stdin(context.first(), context.input);
-    if (!text) return std::unexpected(std::move(text).error());
-    return changing(context.library, [&]() -> Outcome<json> {
-        auto change_to_apply = save_change(context.library, *text);
-        if (!change_to_apply) return std::unexpected(std::move(change_to_apply).error());
-        auto id = save(context.library, *change_to_apply);
-        if (!id) return std::unexpected(std::move(id).error());
-        auto read = snapshot_in_transaction(context.library);
-        if (!read) return std::unexpected(std::move(read).error());
-        return prompt_detail(*read, *id);
+Result<json> run_save(Context& context) {
+    VQ_TRY_ASSIGN(auto text, value_or_stdin(context.first(), context.input));
+    return changing(context.library, [&]() -> Result<json> {
+        VQ_TRY_ASSIGN(auto change_to_apply, save_change(context.library, text));
+        VQ_TRY_ASSIGN(auto id, save(context.library, change_to_apply));
+        VQ_TRY_ASSIGN(auto read, snapshot_in_transaction(context.library));
+        return prompt_detail(read, id);
     });
 }
 
-Outcome<json> run_delete_prompt(Context& context) {
-    auto id = number(context.first(), "a prompt id");
-    if (!id) return std::unexpected(std::move(id).error());
-    return changing(context.library, [&]() -> Outcome<json> {
-        auto changed = change(context.library, changes::DeletePrompts{{*id}});
-        if (!changed) return std::unexpected(std::move(changed).error());
-        return json::object({{"deleted", *id}});
+Result<json> run_delete_prompt(Context& context) {
+    VQ_TRY_ASSIGN(auto id, number(context.first(), "a prompt id"));
+    return changing(context.library, [&]() -> Result<json> {
+        VQ_TRY(change(context.library, changes::DeletePrompts{{id}}));
+        return json::object({{"deleted", id}});
     });
 }
 
-Outcome<json> run_bank_create(Context& context) {
-    auto name = operand(context.operands, 0, "a bank name");
-    if (!name) return std::unexpected(std::move(name).error());
-    return change_then_overview(context.library, changes::CreateBank{std::move(*name)});
+Result<json> run_bank_create(Context& context) {
+    VQ_TRY_ASSIGN(auto name, operand(context.operands, 0, "a bank name"));
+    return change_then_overview(context.library, changes::CreateBank{std::move(name)});
 }
 
-Outcome<json> run_bank_rename(Context& context) {
-    auto id = number(context.first(), "a bank id");
-    if (!id) return std::unexpected(std::move(id).error());
-    auto name = operand(context.operands, 1, "a bank name");
-    if (!name) return std::unexpected(std::move(name).error());
-    return change_then_overview(context.library, changes::RenameBank{*id, std::move(*name)});
+Result<json> run_bank_rename(Context& context) {
+    VQ_TRY_ASSIGN(auto id, number(context.first(), "a bank id"));
+    VQ_TRY_ASSIGN(auto name, operand(context.operands, 1, "a bank name"));
+    return change_then_overview(context.library, changes::RenameBank{id, std::move(name)});
 }
 
-Outcome<json> run_bank_delete(Context& context) {
-    auto id = number(context.first(), "a bank id");
-    if (!id) return std::unexpected(std::move(id).error());
-    return change_then_overview(context.library, changes::DeleteBank{*id});
+Result<json> run_bank_delete(Context& context) {
+    VQ_TRY_ASSIGN(auto id, number(context.first(), "a bank id"));
+    return change_then_overview(context.library, changes::DeleteBank{id});
 }
 
-Outcome<json> run_tag_rename(Context& context) {
-    auto id = number(context.first(), "a tag id");
-    if (!id) return std::unexpected(std::move(id).error());
-    auto name = operand(context.operands, 1, "a tag name");
-    if (!name) return std::unexpected(std::move(name).error());
-    return change_then_overview(context.library, changes::RenameTag{*id, std::move(*name)});
+Result<json> run_tag_rename(Context& context) {
+    VQ_TRY_ASSIGN(auto id, number(context.first(), "a tag id"));
+    VQ_TRY_ASSIGN(auto name, operand(context.operands, 1, "a tag name"));
+    return change_then_overview(context.library, changes::RenameTag{id, std::move(name)});
 }
 
-Outcome<json> run_tag_delete(Context& context) {
-    auto id = number(context.first(), "a tag id");
-    if (!id) return std::unexpected(std::move(id).error());
-    return change_then_overview(context.library, changes::DeleteTag{*id});
+Result<json> run_tag_delete(Context& context) {
+    VQ_TRY_ASSIGN(auto id, number(context.first(), "a tag id"));
+    return change_then_overview(context.library, changes::DeleteTag{id});
 }
 
-Outcome<json> run_type_create(Context& context) {
-    auto name = operand(context.operands, 0, "a type name");
-    if (!name) return std::unexpected(std::move(name).error());
-    auto icon = operand(context.operands, 1, "an icon name");
-    if (!icon) return std::unexpected(std::move(icon).error());
-    return change_then_overview(context.library, changes::CreatePromptType{std::move(*name), std::move(*icon)});
+Result<json> run_type_create(Context& context) {
+    VQ_TRY_ASSIGN(auto name, operand(context.operands, 0, "a type name"));
+    VQ_TRY_ASSIGN(auto icon, operand(context.operands, 1, "an icon name"));
+    return change_then_overview(context.library, changes::CreatePromptType{std::move(name), std::move(icon)});
 }
 
-Outcome<json> run_type_update(Context& context) {
-    auto id = number(context.first(), "a type id");
-    if (!id) return std::unexpected(std::move(id).error());
-    auto name = operand(context.operands, 1, "a type name");
-    if (!name) return std::unexpected(std::move(name).error());
-    auto icon = operand(context.operands, 2, "an icon name");
-    if (!icon) return std::unexpected(std::move(icon).error());
+Result<json> run_type_update(Context& context) {
+    VQ_TRY_ASSIGN(auto id, number(context.first(), "a type id"));
+    VQ_TRY_ASSIGN(auto name, operand(context.operands, 1, "a type name"));
+    VQ_TRY_ASSIGN(auto icon, operand(context.operands, 2, "an icon name"));
     return change_then_overview(context.library,
-                                changes::UpdatePromptType{*id, std::move(*name), std::move(*icon)});
+                                changes::UpdatePromptType{id, std::move(name), std::move(icon)});
 }
 
 std::string dump(const json& value) {
@@ -155,11 +131,10 @@ std::string dump(const json& value) {
 }
 
 // A command that answers a JSON value, printed compactly with its keys in byte order.
-template <Outcome<json> (*run_command)(Context&)>
-Outcome<std::string> printed(Context& context) {
-    auto value = run_command(context);
-    if (!value) return std::unexpected(std::move(value).error());
-    return dump(*value);
+template <Result<json> (*run_command)(Context&)>
+Result<std::string> printed(Context& context) {
+    VQ_TRY_ASSIGN(auto value, run_command(context));
+    return dump(value);
 }
 
 struct Command {
@@ -167,7 +142,7 @@ struct Command {
     // Deleting commands name what they would destroy; they refuse to run without --yes.
     std::string_view confirmation;
     // The answer as printed, without its line feed.
-    Outcome<std::string> (*run)(Context&);
+    Result<std::string> (*run)(Context&);
 };
 
 constexpr Command commands[] = {
@@ -201,96 +176,75 @@ std::filesystem::path file_to_open(const std::filesystem::path& path) {
 // SQLite's own words for the same failure, so the two read alike.
 constexpr std::string_view out_of_memory_sentence = "out of memory";
 
-Outcome<std::string> run_command(std::span<const std::string> arguments, int input, Leftovers& leftovers);
-
-bool write_all(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t written = ::write(descriptor, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
+Result<std::string> run_command(std::span<const std::string> arguments, int input, Leftovers& leftovers);
 
 }  // namespace
 
-Outcome<library::Snapshot> snapshot(library::Library& library) {
+Result<library::Snapshot> snapshot(library::Library& library) {
     library::Connection& connection = library.connection();
-    auto read = [&]() -> library::Result<library::Snapshot> {
+    auto read = [&]() -> Result<library::Snapshot> {
         VQ_TRY_ASSIGN(library::Transaction transaction, library::begin(connection, library::TransactionKind::deferred));
         VQ_TRY_ASSIGN(library::Snapshot whole, library::snapshot(connection, false));
         VQ_TRY(library::commit(transaction));
         return whole;
     }();
-    if (!read) {
-        library::roll_back_if_open(connection);
-        return std::unexpected(read.error().to_string());
-    }
-    return std::move(*read);
+    if (!read) library::roll_back_if_open(connection);
+    return read;
 }
 
-Outcome<library::Snapshot> snapshot_in_transaction(library::Library& library) {
-    auto read = library::snapshot(library.connection(), false);
-    if (!read) return std::unexpected(read.error().to_string());
-    return std::move(*read);
+Result<library::Snapshot> snapshot_in_transaction(library::Library& library) {
+    return library::snapshot(library.connection(), false);
 }
 
-Outcome<std::optional<std::int64_t>> change(library::Library& library, const library::Change& change_to_apply) {
-    auto changed = library.perform(change_to_apply, false);
-    if (!changed) return std::unexpected(changed.error().to_string());
-    return *changed;
+Result<std::optional<std::int64_t>> change(library::Library& library, const library::Change& change_to_apply) {
+    return library.perform(change_to_apply, false);
 }
 
-Outcome<std::string> run(std::span<const std::string> arguments, int input) {
+Result<std::string> run(std::span<const std::string> arguments, int input) {
     Leftovers leftovers;
     return run(arguments, input, leftovers);
 }
 
-Outcome<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
+Result<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
     // Running out of memory ends the command like any other failure; an open transaction rolls back as
     // the stack unwinds, so the file is left as it was.
     try {
         return run_command(arguments, input, leftovers);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(std::string(out_of_memory_sentence));
+        return fail(out_of_memory_sentence);
     }
 }
 
 namespace {
 
-Outcome<std::string> run_command(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
-    auto args = parse_arguments(arguments);
-    if (!args) return std::unexpected(std::move(args).error());
+Result<std::string> run_command(std::span<const std::string> arguments, int input, Leftovers& leftovers) {
+    VQ_TRY_ASSIGN(auto args, parse_arguments(arguments));
 
-    auto library_option = args->options.find("--library");
-    if (library_option == args->options.end())
-        return std::unexpected(fmt::format("--library PATH is required.\n{}", USAGE));
+    auto library_option = args.options.find("--library");
+    if (library_option == args.options.end())
+        return fail(fmt::format("--library PATH is required.\n{}", USAGE));
     const std::string& path = library_option->second;
     std::error_code error;
     // The mode never creates a library: a mistyped path must not leave an empty one behind.
     if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
-        return std::unexpected(fmt::format("There is no library at {}.", path));
+        return fail(fmt::format("There is no library at {}.", path));
 
     std::string printed_answer;
     {
         auto library = library::Library::open(file_to_open(path));
-        if (!library) return std::unexpected(library.error().to_string());
+        if (!library) return std::unexpected(std::move(library).error());
 
-        if (args->positionals.empty()) return std::unexpected(std::string(USAGE));
-        const std::string& name = args->positionals.front();
+        if (args.positionals.empty()) return fail(USAGE);
+        const std::string& name = args.positionals.front();
         const Command* command = find_command(name);
-        if (!command) return std::unexpected(fmt::format("Unknown command {}.\n{}", name, USAGE));
-        if (!command->confirmation.empty() && !args->yes)
-            return std::unexpected(fmt::format(
+        if (!command) return fail(fmt::format("Unknown command {}.\n{}", name, USAGE));
+        if (!command->confirmation.empty() && !args.yes)
+            return fail(fmt::format(
                 "Refusing to {} without --yes. Ask the owner first, then repeat with --yes.", command->confirmation));
 
-        Context context{*library, *args, std::span(args->positionals).subspan(1), input, leftovers};
-        auto answer = command->run(context);
-        if (!answer) return std::unexpected(std::move(answer).error());
-        printed_answer = std::move(*answer);
+        Context context{*library, args, std::span(args.positionals).subspan(1), input, leftovers};
+        VQ_TRY_ASSIGN(auto answer, command->run(context));
+        printed_answer = std::move(answer);
     }  // the connection closes before anything is printed
     return printed_answer;
 }
@@ -300,14 +254,15 @@ Outcome<std::string> run_command(std::span<const std::string> arguments, int inp
 int main(std::span<const std::string> arguments, Leftovers& leftovers) {
     auto answer = run(arguments, STDIN_FILENO, leftovers);
     if (!answer) {
-        (void)write_all(STDERR_FILENO, fmt::format("error: {}\n", answer.error()));
+        (void)write_all(STDERR_FILENO, fmt::format("error: {}\n", answer.error().to_string()));
         return 1;
     }
     answer->push_back('\n');
-    if (!write_all(STDOUT_FILENO, *answer)) {
+    if (auto written = write_all(STDOUT_FILENO, *answer); !written) {
         // The command may have changed the library already; the caller must still learn that
         // its answer was lost.
-        (void)write_all(STDERR_FILENO, fmt::format("error: Could not write the answer: {}\n", std::strerror(errno)));
+        (void)write_all(STDERR_FILENO,
+                        fmt::format("error: Could not write the answer: {}\n", written.error().to_string()));
         return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
+#include "common/result.h"
 #include "composition/block_json.h"
 #include "composition/compose.h"
 #include "composition/json_reader.h"
@@ -16,7 +17,7 @@ namespace vellum_quills::cli {
 namespace {
 
 namespace json_reader = composition::json_reader;
-using json_reader::ReadResult;
+using json_reader::ReadError;
 using json_reader::Value;
 
 // Declaration order: the order of the array form and of the key list in error texts.
@@ -24,16 +25,15 @@ constexpr std::string_view save_fields[] = {"id", "bank", "name", "text", "flagg
 constexpr std::size_t save_field_count = std::size(save_fields);
 
 template <class T, class Read>
-ReadResult<void> read_into(std::optional<T>& member, const Value& value, Read read) {
+Result<void, ReadError> read_into(std::optional<T>& member, const Value& value, Read read) {
     // Null stands for an absent member, so `"type": null` keeps the stored type.
     if (json_reader::is_null(value)) return {};
-    auto read_value = read(value);
-    if (!read_value) return std::unexpected(std::move(read_value).error());
-    member = std::move(*read_value);
+    VQ_TRY_ASSIGN(auto read_value, read(value));
+    member = std::move(read_value);
     return {};
 }
 
-ReadResult<void> read_field(SaveArgs& args, std::size_t index, const Value& value) {
+Result<void, ReadError> read_field(SaveArgs& args, std::size_t index, const Value& value) {
     switch (index) {
         case 0: return read_into(args.id, value, json_reader::read_i64);
         case 1: return read_into(args.bank, value, json_reader::read_string);
@@ -49,14 +49,13 @@ ReadResult<void> read_field(SaveArgs& args, std::size_t index, const Value& valu
     }
 }
 
-ReadResult<SaveArgs> read_tree(const Value& value) {
+Result<SaveArgs, ReadError> read_tree(const Value& value) {
     SaveArgs args;
     if (json_reader::as_object(value)) {
-        auto read = json_reader::for_each_field(value, save_fields, json_reader::UnknownFields::refuse,
-                                                [&](std::size_t index, const json_reader::Member& member) {
-                                                    return read_field(args, index, member.value);
-                                                });
-        if (!read) return std::unexpected(std::move(read).error());
+        VQ_TRY(json_reader::for_each_field(value, save_fields, json_reader::UnknownFields::refuse,
+                                           [&](std::size_t index, const json_reader::Member& member) {
+                                               return read_field(args, index, member.value);
+                                           }));
         return args;
     }
     if (const json_reader::Array* array = json_reader::as_array(value)) {
@@ -64,8 +63,7 @@ ReadResult<SaveArgs> read_tree(const Value& value) {
         // reported even in an array that is too short.
         std::size_t count = std::min(array->size(), save_field_count);
         for (std::size_t index = 0; index < count; ++index) {
-            auto read = read_field(args, index, (*array)[index]);
-            if (!read) return std::unexpected(std::move(read).error());
+            VQ_TRY(read_field(args, index, (*array)[index]));
         }
         if (array->size() < save_field_count)
             return std::unexpected(
@@ -112,29 +110,28 @@ void match_block_ids(std::vector<library::Block>& blocks, const library::Snapsho
 
 }  // namespace
 
-std::expected<SaveArgs, std::string> read_save_args(std::string_view text) {
+Result<SaveArgs> read_save_args(std::string_view text) {
     auto tree = json_reader::parse(text);
-    if (!tree) return std::unexpected(json_reader::to_string(tree.error()));
+    if (!tree) return fail(json_reader::to_string(tree.error()));
     auto args = read_tree(*tree);
-    if (!args) return std::unexpected(json_reader::to_string(args.error()));
+    if (!args) return fail(json_reader::to_string(args.error()));
     return std::move(*args);
 }
 
-Outcome<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text) {
+Result<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text) {
     auto read = read_save_args(text);
-    if (!read) return std::unexpected(fmt::format("Invalid prompt JSON: {}", read.error()));
+    if (!read) return fail(fmt::format("Invalid prompt JSON: {}", read.error().to_string()));
     SaveArgs& args = *read;
 
     // Read inside the caller's write transaction, so the omitted members are what is stored when the
     // change is written: a save racing another save or a tag deletion cannot undo it.
-    auto current = snapshot_in_transaction(library);
-    if (!current) return std::unexpected(std::move(current).error());
+    VQ_TRY_ASSIGN(auto current, snapshot_in_transaction(library));
 
     const library::Prompt* stored = nullptr;
     if (args.id) {
-        auto found = std::find_if(current->prompts.begin(), current->prompts.end(),
+        auto found = std::find_if(current.prompts.begin(), current.prompts.end(),
                                   [&](const library::Prompt& prompt) { return prompt.id == *args.id; });
-        if (found == current->prompts.end()) return std::unexpected(fmt::format("There is no prompt {}.", *args.id));
+        if (found == current.prompts.end()) return fail(fmt::format("There is no prompt {}.", *args.id));
         stored = &*found;
     }
 
@@ -142,13 +139,12 @@ Outcome<library::changes::SavePrompt> save_change(library::Library& library, std
     change_to_apply.id = args.id;
 
     if (args.bank) {
-        auto bank = find_by_id_or_name(current->banks, *args.bank, "bank");
-        if (!bank) return std::unexpected(std::move(bank).error());
-        change_to_apply.bank_id = *bank;
+        VQ_TRY_ASSIGN(auto bank, find_by_id_or_name(current.banks, *args.bank, "bank"));
+        change_to_apply.bank_id = bank;
     } else if (stored) {
         change_to_apply.bank_id = stored->bank_id;
     } else {
-        return std::unexpected(std::string("A new prompt needs \"bank\" (a bank name or id)."));
+        return fail("A new prompt needs \"bank\" (a bank name or id).");
     }
 
     if (args.text) {
@@ -156,20 +152,19 @@ Outcome<library::changes::SavePrompt> save_change(library::Library& library, std
     } else if (stored) {
         change_to_apply.text = stored->text;
     } else {
-        return std::unexpected(std::string("A new prompt needs \"text\"."));
+        return fail("A new prompt needs \"text\".");
     }
 
     if (!args.type) {
         if (stored) change_to_apply.prompt_type_id = stored->prompt_type_id;
     } else if (!composition::is_blank(*args.type)) {
-        auto type = find_by_id_or_name(current->prompt_types, *args.type, "prompt type");
-        if (!type) return std::unexpected(std::move(type).error());
-        change_to_apply.prompt_type_id = *type;
+        VQ_TRY_ASSIGN(auto type, find_by_id_or_name(current.prompt_types, *args.type, "prompt type"));
+        change_to_apply.prompt_type_id = type;
     }
 
     if (args.blocks) {
         change_to_apply.blocks = std::move(*args.blocks);
-        match_block_ids(change_to_apply.blocks, *current, stored);
+        match_block_ids(change_to_apply.blocks, current, stored);
     } else if (stored) {
         change_to_apply.blocks = stored->blocks;
     }
@@ -185,17 +180,16 @@ Outcome<library::changes::SavePrompt> save_change(library::Library& library, std
     if (args.tags) {
         change_to_apply.tag_names = std::move(*args.tags);
     } else if (stored) {
-        change_to_apply.tag_names = Names::of(*current).tag_names(stored->tag_ids);
+        change_to_apply.tag_names = Names::of(current).tag_names(stored->tag_ids);
     }
 
     return change_to_apply;
 }
 
-Outcome<std::int64_t> save(library::Library& library, const library::changes::SavePrompt& change_to_apply) {
-    auto saved = change(library, change_to_apply);
-    if (!saved) return std::unexpected(std::move(saved).error());
-    if (!*saved) return std::unexpected(std::string("The library did not return the saved prompt."));
-    return **saved;
+Result<std::int64_t> save(library::Library& library, const library::changes::SavePrompt& change_to_apply) {
+    VQ_TRY_ASSIGN(auto saved, change(library, change_to_apply));
+    if (!saved) return fail("The library did not return the saved prompt.");
+    return *saved;
 }
 
 }  // namespace vellum_quills::cli

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
+#include "common/result.h"
 #include "composition/block_json.h"
 #include "composition/json_writer.h"
 #include "composition/text.h"
@@ -22,7 +23,7 @@ using composition::json_writer::append_string;
 using nlohmann::json;
 
 template <class Record>
-Outcome<std::int64_t> find_record(std::span<const Record> records, std::string_view value, std::string_view kind) {
+Result<std::int64_t> find_record(std::span<const Record> records, std::string_view value, std::string_view kind) {
     std::string_view wanted = composition::trim(value);
     if (auto id = parse_integer(wanted)) {
         for (const Record& record : records)
@@ -35,7 +36,7 @@ Outcome<std::int64_t> find_record(std::span<const Record> records, std::string_v
     std::string wanted_lower = composition::to_lower(wanted);
     for (const Record& record : records)
         if (composition::to_lower(record.name) == wanted_lower) return record.id;
-    return std::unexpected(
+    return fail(
         fmt::format("There is no {} {}. Run `overview` to see what exists.", kind, debug_quoted(wanted)));
 }
 
@@ -95,13 +96,13 @@ std::vector<std::string> Names::tag_names(std::span<const std::int64_t> tag_ids)
     return sorted;
 }
 
-Outcome<std::int64_t> find_by_id_or_name(std::span<const library::Bank> banks, std::string_view value,
-                                         std::string_view kind) {
+Result<std::int64_t> find_by_id_or_name(std::span<const library::Bank> banks, std::string_view value,
+                                        std::string_view kind) {
     return find_record(banks, value, kind);
 }
 
-Outcome<std::int64_t> find_by_id_or_name(std::span<const library::PromptType> prompt_types, std::string_view value,
-                                         std::string_view kind) {
+Result<std::int64_t> find_by_id_or_name(std::span<const library::PromptType> prompt_types, std::string_view value,
+                                        std::string_view kind) {
     return find_record(prompt_types, value, kind);
 }
 
@@ -124,18 +125,16 @@ json overview(const library::Snapshot& snapshot) {
 // The list is the one answer that grows with the library, so its rows are written straight into
 // the text instead of going through JSON values: the same bytes, with each row's keys already in
 // byte order, at a fraction of the cost of building and printing thousands of small objects.
-Outcome<std::string> list(const library::Snapshot& snapshot, const Args& args) {
+Result<std::string> list(const library::Snapshot& snapshot, const Args& args) {
     std::optional<std::int64_t> bank_id;
     if (auto bank = args.options.find("--bank"); bank != args.options.end()) {
-        auto found = find_by_id_or_name(snapshot.banks, bank->second, "bank");
-        if (!found) return std::unexpected(std::move(found).error());
-        bank_id = *found;
+        VQ_TRY_ASSIGN(auto found, find_by_id_or_name(snapshot.banks, bank->second, "bank"));
+        bank_id = found;
     }
     std::optional<std::int64_t> type_id;
     if (auto type = args.options.find("--type"); type != args.options.end()) {
-        auto found = find_by_id_or_name(snapshot.prompt_types, type->second, "prompt type");
-        if (!found) return std::unexpected(std::move(found).error());
-        type_id = *found;
+        VQ_TRY_ASSIGN(auto found, find_by_id_or_name(snapshot.prompt_types, type->second, "prompt type"));
+        type_id = found;
     }
     std::optional<std::string> search;
     if (auto option = args.options.find("--search"); option != args.options.end())
@@ -188,10 +187,10 @@ Outcome<std::string> list(const library::Snapshot& snapshot, const Args& args) {
     return out;
 }
 
-Outcome<json> prompt_detail(const library::Snapshot& snapshot, std::int64_t id) {
+Result<json> prompt_detail(const library::Snapshot& snapshot, std::int64_t id) {
     auto prompt = std::find_if(snapshot.prompts.begin(), snapshot.prompts.end(),
                                [&](const library::Prompt& candidate) { return candidate.id == id; });
-    if (prompt == snapshot.prompts.end()) return std::unexpected(fmt::format("There is no prompt {}.", id));
+    if (prompt == snapshot.prompts.end()) return fail(fmt::format("There is no prompt {}.", id));
 
     Names names = Names::of(snapshot);
     json blocks = json::array();

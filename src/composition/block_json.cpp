@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "common/enum_text.h"
+#include "common/result.h"
 #include "composition/json_writer.h"
 
 namespace vellum_quills::composition {
@@ -21,22 +23,21 @@ Json id_value(const std::optional<std::int64_t>& id) {
 }
 
 // An id is optional: null and an absent key both mean "not stored yet".
-jr::ReadResult<std::optional<std::int64_t>> read_optional_id(const jr::Value& value) {
+Result<std::optional<std::int64_t>, jr::ReadError> read_optional_id(const jr::Value& value) {
     if (jr::is_null(value)) return std::nullopt;
-    jr::ReadResult<std::int64_t> id = jr::read_i64(value);
-    if (!id) return std::unexpected(std::move(id).error());
-    return *id;
+    VQ_TRY_ASSIGN(std::int64_t id, jr::read_i64(value));
+    return id;
 }
 
 // Stores a read field value, or hands its error on.
 template <class T, class U>
-jr::ReadResult<void> assign(T& target, jr::ReadResult<U>&& read) {
+Result<void, jr::ReadError> assign(T& target, Result<U, jr::ReadError>&& read) {
     if (!read) return std::unexpected(std::move(read).error());
     target = std::move(*read);
     return {};
 }
 
-jr::ReadResult<void> read_option_field(BlockOption& option, std::size_t field, const jr::Value& value) {
+Result<void, jr::ReadError> read_option_field(BlockOption& option, std::size_t field, const jr::Value& value) {
     switch (field) {
     case 0: return assign(option.id, read_optional_id(value));
     case 1: return assign(option.name, jr::read_string(value));
@@ -45,7 +46,7 @@ jr::ReadResult<void> read_option_field(BlockOption& option, std::size_t field, c
     }
 }
 
-jr::ReadResult<void> read_block_field(Block& block, std::size_t field, const jr::Value& value) {
+Result<void, jr::ReadError> read_block_field(Block& block, std::size_t field, const jr::Value& value) {
     switch (field) {
     case 0: return assign(block.id, read_optional_id(value));
     case 1: return assign(block.key, jr::read_string(value));
@@ -58,18 +59,17 @@ jr::ReadResult<void> read_block_field(Block& block, std::size_t field, const jr:
 // Reads a record given as an object (unknown keys ignored) or as an array in field order.
 // `required` flags the fields without a default; `read_field` stores one field's value.
 template <class Record, std::size_t Count, class ReadField>
-jr::ReadResult<Record> read_record(const jr::Value& value, std::string_view name,
-                                   const std::array<std::string_view, Count>& fields,
-                                   const std::array<bool, Count>& required, ReadField read_field) {
+Result<Record, jr::ReadError> read_record(const jr::Value& value, std::string_view name,
+                                          const std::array<std::string_view, Count>& fields,
+                                          const std::array<bool, Count>& required, ReadField read_field) {
     Record record;
     if (jr::as_object(value) != nullptr) {
         std::array<bool, Count> present{};
-        jr::ReadResult<void> walked =
-            jr::for_each_field(value, fields, jr::UnknownFields::ignore, [&](std::size_t field, const jr::Member& member) {
-                present[field] = true;
-                return read_field(record, field, member.value);
-            });
-        if (!walked) return std::unexpected(std::move(walked).error());
+        VQ_TRY(jr::for_each_field(value, fields, jr::UnknownFields::ignore,
+                                  [&](std::size_t field, const jr::Member& member) {
+                                      present[field] = true;
+                                      return read_field(record, field, member.value);
+                                  }));
         for (std::size_t field = 0; field < Count; ++field)
             if (required[field] && !present[field]) return std::unexpected(jr::missing_field(value, fields[field]));
         return record;
@@ -81,8 +81,7 @@ jr::ReadResult<Record> read_record(const jr::Value& value, std::string_view name
                 return std::unexpected(jr::invalid_length(
                     value, field, std::string("struct ") + std::string(name) + " with " + std::to_string(Count) + " elements"));
             }
-            jr::ReadResult<void> read = read_field(record, field, (*elements)[field]);
-            if (!read) return std::unexpected(std::move(read).error());
+            VQ_TRY(read_field(record, field, (*elements)[field]));
         }
         if (elements->size() > Count) return std::unexpected(jr::too_many_elements(value, Count));
         return record;
@@ -93,33 +92,29 @@ jr::ReadResult<Record> read_record(const jr::Value& value, std::string_view name
 // Reads a parsed source with a node reader, turning its error into the caller's one text.
 template <class Read>
 auto from_text(std::string_view text, Read read)
-    -> std::expected<typename decltype(read(std::declval<const jr::Value&>()))::value_type, std::string> {
-    jr::ReadResult<jr::Value> tree = jr::parse(text);
-    if (!tree) return std::unexpected(jr::to_string(tree.error()));
+    -> Result<typename decltype(read(std::declval<const jr::Value&>()))::value_type> {
+    Result<jr::Value, jr::ReadError> tree = jr::parse(text);
+    if (!tree) return fail(jr::to_string(tree.error()));
     auto record = read(*tree);
-    if (!record) return std::unexpected(jr::to_string(record.error()));
+    if (!record) return fail(jr::to_string(record.error()));
     return std::move(*record);
 }
 
 template <class Read>
 auto from_json(const nlohmann::json& json, Read read)
-    -> std::expected<typename decltype(read(std::declval<const jr::Value&>()))::value_type, std::string> {
-    jr::ReadResult<jr::Value> tree = jr::from_json(json);
-    if (!tree) return std::unexpected(jr::to_string(tree.error()));
+    -> Result<typename decltype(read(std::declval<const jr::Value&>()))::value_type> {
+    Result<jr::Value, jr::ReadError> tree = jr::from_json(json);
+    if (!tree) return fail(jr::to_string(tree.error()));
     auto record = read(*tree);
-    if (!record) return std::unexpected(jr::to_string(record.error()));
+    if (!record) return fail(jr::to_string(record.error()));
     return std::move(*record);
 }
 
 }  // namespace
 
-std::string_view to_string(BlockMode mode) { return mode_names[static_cast<std::size_t>(mode)]; }
+std::string_view to_string(BlockMode mode) { return enum_text(mode, mode_names); }
 
-std::optional<BlockMode> parse_block_mode(std::string_view name) {
-    for (std::size_t index = 0; index < mode_names.size(); ++index)
-        if (mode_names[index] == name) return static_cast<BlockMode>(index);
-    return std::nullopt;
-}
+std::optional<BlockMode> parse_block_mode(std::string_view name) { return enum_named<BlockMode>(name, mode_names); }
 
 nlohmann::ordered_json ordered_value(BlockMode mode) { return nlohmann::ordered_json(to_string(mode)); }
 
@@ -202,53 +197,52 @@ nlohmann::json block_value(const Block& block) {
     };
 }
 
-jr::ReadResult<BlockMode> read_block_mode(const jr::Value& value) {
-    jr::ReadResult<std::size_t> index =
-        jr::read_unit_variant(value, mode_names, "variant identifier", jr::UnitValue::null_only);
-    if (!index) return std::unexpected(std::move(index).error());
-    return static_cast<BlockMode>(*index);
+Result<BlockMode, jr::ReadError> read_block_mode(const jr::Value& value) {
+    VQ_TRY_ASSIGN(const std::size_t index,
+                  jr::read_unit_variant(value, mode_names, "variant identifier", jr::UnitValue::null_only));
+    return static_cast<BlockMode>(index);
 }
 
-jr::ReadResult<BlockOption> read_block_option(const jr::Value& value) {
+Result<BlockOption, jr::ReadError> read_block_option(const jr::Value& value) {
     return read_record<BlockOption>(value, "BlockOption", option_fields, {false, false, true, false},
                                     read_option_field);
 }
 
-jr::ReadResult<std::vector<BlockOption>> read_block_options(const jr::Value& value) {
+Result<std::vector<BlockOption>, jr::ReadError> read_block_options(const jr::Value& value) {
     return jr::read_list(value, read_block_option);
 }
 
-jr::ReadResult<Block> read_block(const jr::Value& value) {
+Result<Block, jr::ReadError> read_block(const jr::Value& value) {
     return read_record<Block>(value, "Block", block_fields, {false, true, true, false, true}, read_block_field);
 }
 
-jr::ReadResult<std::vector<Block>> read_blocks(const jr::Value& value) { return jr::read_list(value, read_block); }
+Result<std::vector<Block>, jr::ReadError> read_blocks(const jr::Value& value) { return jr::read_list(value, read_block); }
 
-std::expected<BlockMode, std::string> block_mode_from_text(std::string_view text) {
+Result<BlockMode> block_mode_from_text(std::string_view text) {
     return from_text(text, read_block_mode);
 }
-std::expected<BlockOption, std::string> block_option_from_text(std::string_view text) {
+Result<BlockOption> block_option_from_text(std::string_view text) {
     return from_text(text, read_block_option);
 }
-std::expected<std::vector<BlockOption>, std::string> block_options_from_text(std::string_view text) {
+Result<std::vector<BlockOption>> block_options_from_text(std::string_view text) {
     return from_text(text, read_block_options);
 }
-std::expected<Block, std::string> block_from_text(std::string_view text) { return from_text(text, read_block); }
-std::expected<std::vector<Block>, std::string> blocks_from_text(std::string_view text) {
+Result<Block> block_from_text(std::string_view text) { return from_text(text, read_block); }
+Result<std::vector<Block>> blocks_from_text(std::string_view text) {
     return from_text(text, read_blocks);
 }
 
-std::expected<BlockMode, std::string> block_mode_from_json(const nlohmann::json& json) {
+Result<BlockMode> block_mode_from_json(const nlohmann::json& json) {
     return from_json(json, read_block_mode);
 }
-std::expected<BlockOption, std::string> block_option_from_json(const nlohmann::json& json) {
+Result<BlockOption> block_option_from_json(const nlohmann::json& json) {
     return from_json(json, read_block_option);
 }
-std::expected<std::vector<BlockOption>, std::string> block_options_from_json(const nlohmann::json& json) {
+Result<std::vector<BlockOption>> block_options_from_json(const nlohmann::json& json) {
     return from_json(json, read_block_options);
 }
-std::expected<Block, std::string> block_from_json(const nlohmann::json& json) { return from_json(json, read_block); }
-std::expected<std::vector<Block>, std::string> blocks_from_json(const nlohmann::json& json) {
+Result<Block> block_from_json(const nlohmann::json& json) { return from_json(json, read_block); }
+Result<std::vector<Block>> blocks_from_json(const nlohmann::json& json) {
     return from_json(json, read_blocks);
 }
 

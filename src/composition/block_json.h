@@ -8,7 +8,6 @@
 // json_reader tree while a larger record such as a change is read. Unknown keys of a block or
 // option are ignored, so the page may send a shared block with its `usedBy` list.
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "composition/block.h"
 #include "composition/json_reader.h"
 
@@ -44,24 +44,24 @@ void write_json(std::string& out, const Block& block);
 
 // ---- Reading from a node ----
 
-[[nodiscard]] json_reader::ReadResult<BlockMode> read_block_mode(const json_reader::Value& value);
-[[nodiscard]] json_reader::ReadResult<BlockOption> read_block_option(const json_reader::Value& value);
-[[nodiscard]] json_reader::ReadResult<std::vector<BlockOption>> read_block_options(const json_reader::Value& value);
-[[nodiscard]] json_reader::ReadResult<Block> read_block(const json_reader::Value& value);
-[[nodiscard]] json_reader::ReadResult<std::vector<Block>> read_blocks(const json_reader::Value& value);
+[[nodiscard]] Result<BlockMode, json_reader::ReadError> read_block_mode(const json_reader::Value& value);
+[[nodiscard]] Result<BlockOption, json_reader::ReadError> read_block_option(const json_reader::Value& value);
+[[nodiscard]] Result<std::vector<BlockOption>, json_reader::ReadError> read_block_options(const json_reader::Value& value);
+[[nodiscard]] Result<Block, json_reader::ReadError> read_block(const json_reader::Value& value);
+[[nodiscard]] Result<std::vector<Block>, json_reader::ReadError> read_blocks(const json_reader::Value& value);
 
 // ---- Reading from text ("{message} at line {} column {}") or a parsed value (message alone) ----
 
-[[nodiscard]] std::expected<BlockMode, std::string> block_mode_from_text(std::string_view text);
-[[nodiscard]] std::expected<BlockOption, std::string> block_option_from_text(std::string_view text);
-[[nodiscard]] std::expected<std::vector<BlockOption>, std::string> block_options_from_text(std::string_view text);
-[[nodiscard]] std::expected<Block, std::string> block_from_text(std::string_view text);
-[[nodiscard]] std::expected<std::vector<Block>, std::string> blocks_from_text(std::string_view text);
+[[nodiscard]] Result<BlockMode> block_mode_from_text(std::string_view text);
+[[nodiscard]] Result<BlockOption> block_option_from_text(std::string_view text);
+[[nodiscard]] Result<std::vector<BlockOption>> block_options_from_text(std::string_view text);
+[[nodiscard]] Result<Block> block_from_text(std::string_view text);
+[[nodiscard]] Result<std::vector<Block>> blocks_from_text(std::string_view text);
 
-[[nodiscard]] std::expected<BlockMode, std::string> block_mode_from_json(const nlohmann::json& json);
-[[nodiscard]] std::expected<BlockOption, std::string> block_option_from_json(const nlohmann::json& json);
-[[nodiscard]] std::expected<std::vector<BlockOption>, std::string> block_options_from_json(const nlohmann::json& json);
-[[nodiscard]] std::expected<Block, std::string> block_from_json(const nlohmann::json& json);
-[[nodiscard]] std::expected<std::vector<Block>, std::string> blocks_from_json(const nlohmann::json& json);
+[[nodiscard]] Result<BlockMode> block_mode_from_json(const nlohmann::json& json);
+[[nodiscard]] Result<BlockOption> block_option_from_json(const nlohmann::json& json);
+[[nodiscard]] Result<std::vector<BlockOption>> block_options_from_json(const nlohmann::json& json);
+[[nodiscard]] Result<Block> block_from_json(const nlohmann::json& json);
+[[nodiscard]] Result<std::vector<Block>> blocks_from_json(const nlohmann::json& json);
 
 }  // namespace vellum_quills::composition

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "common/ascii.h"
 #include "composition/text.h"
 
 namespace vellum_quills::composition {
@@ -35,11 +36,26 @@ private:
     std::vector<std::int64_t> sorted_copy_;
 };
 
-bool inner_is_key(std::string_view inner) {
+// True when `inner` is a valid key as it stands: 1 to 40 ASCII bytes, no white space at either end
+// and none of "{", "}", CR or LF. Such a key needs no trimming and has as many characters as bytes,
+// which spares the full test for the keys that templates almost always hold.
+bool plain_ascii_key(std::string_view inner) {
+    if (inner.empty() || inner.size() > max_key_length) return false;
+    const auto is_space = [](char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); };
+    if (is_space(inner.front()) || is_space(inner.back())) return false;
+    return std::none_of(inner.begin(), inner.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) >= 0x80 || byte == '{' || byte == '}' || byte == '\n' || byte == '\r';
+    });
+}
+
+// The trimmed key of a marker's inner text, or nothing when the text is not a key.
+std::optional<std::string_view> inner_key(std::string_view inner) {
+    if (plain_ascii_key(inner)) return inner;
     // Braces rule a candidate out before anything else is read. This keeps the scan linear: a
     // failed candidate costs no more than the distance to the next "{", which is where the next
     // candidate can start at the earliest.
-    return inner.find_first_of("{}") == npos && valid_key(inner);
+    if (inner.find_first_of("{}") == npos && valid_key(inner)) return trim(inner);
+    return std::nullopt;
 }
 
 // Calls `on_marker(trimmed_key, start, end)` for each marker of `text`, in order.
@@ -57,8 +73,8 @@ void for_each_marker(std::string_view text, OnMarker&& on_marker) {
             if (close == npos) return;
         }
         const std::string_view inner = text.substr(start + 2, close - start - 2);
-        if (inner_is_key(inner)) {
-            on_marker(trim(inner), start, close + 2);
+        if (const std::optional<std::string_view> key = inner_key(inner)) {
+            on_marker(*key, start, close + 2);
             position = close + 2;
         } else {
             position = start + 2;
@@ -100,13 +116,6 @@ const Block* find_block(std::string_view key, std::span<const Block> own_blocks,
         if (same_key(key, block.key)) return &block;
     }
     return nullptr;
-}
-
-bool equal_ascii_ignoring_case(std::string_view left, std::string_view right) {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    });
 }
 
 // The line of a marker and where its surroundings stop being white space. Markers are visited in
@@ -158,7 +167,7 @@ bool same_key(std::string_view left, std::string_view right) {
     left = trim(left);
     right = trim(right);
     if (left == right) return true;
-    if (is_ascii(left) && is_ascii(right)) return equal_ascii_ignoring_case(left, right);
+    if (is_ascii(left) && is_ascii(right)) return ascii_equal_ignoring_case(left, right);
     // Keys are compared for every marker of every prompt a snapshot composes; reusing the buffers
     // keeps those comparisons from allocating.
     thread_local std::string lower_left;
@@ -197,26 +206,30 @@ std::string block_text(const Block& block, std::span<const std::int64_t> chosen,
     return text;
 }
 
-std::string compose(std::string_view template_text, std::span<const Block> own_blocks,
-                    std::span<const Block> shared_blocks, std::span<const std::int64_t> chosen) {
+namespace {
+
+// The one composition engine. `for_each(on_marker)` calls `on_marker(index, key, start, end)` for each
+// marker of the template in text order; `fill(index, key, alone, chosen, buffer)` answers what the
+// marker inserts, either a view of text that outlives the call or text it appended to `buffer`.
+template <class ForEachMarker, class Fill>
+std::string compose_markers(std::string_view template_text, std::span<const std::int64_t> chosen,
+                            ForEachMarker&& for_each, Fill&& fill) {
     const ChosenIds chosen_ids(chosen);
     LineTracker lines(template_text);
     std::string output;
-    std::string value;
+    std::string buffer;
     std::vector<std::size_t> emptied;
     std::size_t copied = 0;
     bool any_marker = false;
 
-    for_each_marker(template_text, [&](std::string_view key, std::size_t start, std::size_t end) {
+    for_each([&](std::size_t index, std::string_view key, std::size_t start, std::size_t end) {
         if (!any_marker) {
             output.reserve(template_text.size());
             any_marker = true;
         }
         const bool alone = lines.stands_alone(start, end);
-        value.clear();
-        if (const Block* block = find_block(key, own_blocks, shared_blocks)) {
-            append_block_text(value, *block, chosen_ids, alone ? '\n' : ' ');
-        }
+        buffer.clear();
+        const std::string_view value = fill(index, key, alone, chosen_ids, buffer);
         const std::string_view piece = template_text.substr(copied, start - copied);
         if (!value.empty() || alone) {
             output.append(piece);
@@ -241,6 +254,49 @@ std::string compose(std::string_view template_text, std::span<const Block> own_b
     if (emptied.empty()) return output;
     const bool ends_with_line_feed = !template_text.empty() && template_text.back() == '\n';
     return remove_emptied_lines(output, emptied, ends_with_line_feed);
+}
+
+}  // namespace
+
+std::string compose(std::string_view template_text, std::span<const Block> own_blocks,
+                    std::span<const Block> shared_blocks, std::span<const std::int64_t> chosen) {
+    return compose_markers(
+        template_text, chosen,
+        [&](auto&& on_marker) {
+            for_each_marker(template_text, [&](std::string_view key, std::size_t start, std::size_t end) {
+                on_marker(0, key, start, end);
+            });
+        },
+        [&](std::size_t, std::string_view key, bool alone, const ChosenIds& chosen_ids,
+            std::string& buffer) -> std::string_view {
+            if (const Block* block = find_block(key, own_blocks, shared_blocks))
+                append_block_text(buffer, *block, chosen_ids, alone ? '\n' : ' ');
+            return buffer;
+        });
+}
+
+void find_markers(std::string_view text, std::vector<MarkerView>& found) {
+    found.clear();
+    for_each_marker(text, [&](std::string_view key, std::size_t start, std::size_t end) {
+        found.push_back(MarkerView{key, start, end});
+    });
+}
+
+std::string compose_resolved(std::string_view template_text, std::span<const MarkerView> markers,
+                             std::span<const MarkerFill> fills, std::span<const std::int64_t> chosen) {
+    if (markers.empty()) return std::string(template_text);
+    return compose_markers(
+        template_text, chosen,
+        [&](auto&& on_marker) {
+            for (std::size_t index = 0; index < markers.size(); ++index)
+                on_marker(index, markers[index].key, markers[index].start, markers[index].end);
+        },
+        [&](std::size_t index, std::string_view, bool alone, const ChosenIds& chosen_ids,
+            std::string& buffer) -> std::string_view {
+            if (!fills[index].block) return fills[index].text;
+            append_block_text(buffer, *fills[index].block, chosen_ids, alone ? '\n' : ' ');
+            return buffer;
+        });
 }
 
 std::string remove_emptied_lines(std::string_view composed, std::span<const std::size_t> emptied,

@@ -41,6 +41,17 @@ struct Marker {
 // The distinct keys of the markers of `text`, first spelling of each, in order of first appearance.
 [[nodiscard]] std::vector<std::string> template_keys(std::string_view text);
 
+// A marker whose key is a view into the scanned text.
+struct MarkerView {
+    std::string_view key;  // trimmed
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// The markers `markers` finds, written into `found` (cleared first). A caller that scans many
+// templates keeps `found` and so allocates nothing once it has grown to the longest template.
+void find_markers(std::string_view text, std::vector<MarkerView>& found);
+
 // What `block` inserts for the chosen option ids; `separator` joins the options of a "many" block.
 [[nodiscard]] std::string block_text(const Block& block, std::span<const std::int64_t> chosen, char separator);
 
@@ -51,6 +62,19 @@ struct Marker {
 // a line has to be removed or a long list of chosen ids comes unsorted.
 [[nodiscard]] std::string compose(std::string_view template_text, std::span<const Block> own_blocks,
                                   std::span<const Block> shared_blocks, std::span<const std::int64_t> chosen);
+
+// What fills one marker: the text of `block` for the chosen options, or, without a block, `text`
+// (a value known in advance, or nothing for a key without a block).
+struct MarkerFill {
+    const Block* block = nullptr;
+    std::string_view text;
+};
+
+// `compose` of `template_text`, given its markers (as find_markers gives them) and what fills each of
+// them. Lets a caller that has already resolved every key compose without comparing each marker with
+// every block again.
+[[nodiscard]] std::string compose_resolved(std::string_view template_text, std::span<const MarkerView> markers,
+                                           std::span<const MarkerFill> fills, std::span<const std::int64_t> chosen);
 
 // The last step of `compose`: removes the lines that hold an emptied offset (where a marker standing
 // alone on its line inserted nothing), keeping paragraphs one blank line apart. `emptied` is

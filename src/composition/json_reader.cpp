@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
+
 namespace vellum_quills::composition::json_reader {
 
 std::string to_string(const ReadError& error) {
@@ -27,9 +29,9 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
-    ReadResult<Value> document() {
+    Result<Value, ReadError> document() {
         skip_white_space();
-        ReadResult<Value> value = parse_value(0);
+        Result<Value, ReadError> value = parse_value(0);
         if (!value) return value;
         skip_white_space();
         if (!at_end()) return std::unexpected(fail_next("trailing characters"));
@@ -66,50 +68,46 @@ private:
         while (!at_end() && is_json_white_space(peek())) advance();
     }
 
-    ReadResult<Value> parse_value(std::size_t depth) {
+    Result<Value, ReadError> parse_value(std::size_t depth) {
         if (at_end()) return std::unexpected(fail_next("EOF while parsing a value"));
         const Position start = next();
-        auto finish = [&](auto&& data) -> ReadResult<Value> {
+        auto finish = [&](auto&& data) -> Result<Value, ReadError> {
             return Value{std::forward<decltype(data)>(data), start, last()};
         };
         switch (peek()) {
         case 'n':
-            if (auto literal = expect_literal("null"); !literal) return std::unexpected(literal.error());
+            VQ_TRY(expect_literal("null"));
             return finish(nullptr);
         case 't':
-            if (auto literal = expect_literal("true"); !literal) return std::unexpected(literal.error());
+            VQ_TRY(expect_literal("true"));
             return finish(true);
         case 'f':
-            if (auto literal = expect_literal("false"); !literal) return std::unexpected(literal.error());
+            VQ_TRY(expect_literal("false"));
             return finish(false);
         case '"': {
-            ReadResult<std::string> text = parse_string();
-            if (!text) return std::unexpected(std::move(text).error());
-            return finish(std::move(*text));
+            VQ_TRY_ASSIGN(std::string text, parse_string());
+            return finish(std::move(text));
         }
         case '[': {
             if (depth >= max_depth) return std::unexpected(fail_next("recursion limit exceeded"));
-            ReadResult<Array> array = parse_array(depth + 1);
-            if (!array) return std::unexpected(std::move(array).error());
-            return finish(std::move(*array));
+            VQ_TRY_ASSIGN(Array array, parse_array(depth + 1));
+            return finish(std::move(array));
         }
         case '{': {
             if (depth >= max_depth) return std::unexpected(fail_next("recursion limit exceeded"));
-            ReadResult<Object> object = parse_object(depth + 1);
-            if (!object) return std::unexpected(std::move(object).error());
-            return finish(std::move(*object));
+            VQ_TRY_ASSIGN(Object object, parse_object(depth + 1));
+            return finish(std::move(object));
         }
         default:
             if (peek() == '-' || is_digit(peek())) {
-                auto number = parse_number();
-                if (!number) return std::unexpected(std::move(number).error());
-                return std::visit([&](auto value) { return finish(value); }, *number);
+                VQ_TRY_ASSIGN(auto number, parse_number());
+                return std::visit([&](auto value) { return finish(value); }, number);
             }
             return std::unexpected(fail_next("expected value"));
         }
     }
 
-    ReadResult<void> expect_literal(std::string_view literal) {
+    Result<void, ReadError> expect_literal(std::string_view literal) {
         for (char expected : literal) {
             if (at_end()) return std::unexpected(fail_next("EOF while parsing a value"));
             if (peek() != expected) return std::unexpected(fail_next("expected value"));
@@ -120,7 +118,7 @@ private:
 
     using Number = std::variant<std::int64_t, std::uint64_t, double>;
 
-    ReadResult<Number> parse_number() {
+    Result<Number, ReadError> parse_number() {
         const std::size_t begin = index_;
         const bool negative = peek() == '-';
         if (negative) advance();
@@ -208,7 +206,7 @@ private:
         return exponent > 0;
     }
 
-    ReadResult<std::uint32_t> parse_hex4() {
+    Result<std::uint32_t, ReadError> parse_hex4() {
         std::uint32_t code = 0;
         for (int digit = 0; digit < 4; ++digit) {
             if (at_end()) return std::unexpected(fail_next("EOF while parsing a string"));
@@ -242,7 +240,7 @@ private:
         }
     }
 
-    ReadResult<void> parse_escape(std::string& out) {
+    Result<void, ReadError> parse_escape(std::string& out) {
         if (at_end()) return std::unexpected(fail_next("EOF while parsing a string"));
         const char c = peek();
         switch (c) {
@@ -256,24 +254,22 @@ private:
         case 't': out += '\t'; break;
         case 'u': {
             advance();
-            ReadResult<std::uint32_t> code = parse_hex4();
-            if (!code) return std::unexpected(code.error());
-            if (*code >= 0xDC00 && *code <= 0xDFFF)
+            VQ_TRY_ASSIGN(std::uint32_t code, parse_hex4());
+            if (code >= 0xDC00 && code <= 0xDFFF)
                 return std::unexpected(fail_last("lone trailing surrogate in hex escape"));
-            if (*code >= 0xD800 && *code <= 0xDBFF) {
+            if (code >= 0xD800 && code <= 0xDBFF) {
                 if (at_end()) return std::unexpected(fail_next("EOF while parsing a string"));
                 if (peek() != '\\') return std::unexpected(fail_next("lone leading surrogate in hex escape"));
                 advance();
                 if (at_end()) return std::unexpected(fail_next("EOF while parsing a string"));
                 if (peek() != 'u') return std::unexpected(fail_next("lone leading surrogate in hex escape"));
                 advance();
-                ReadResult<std::uint32_t> low = parse_hex4();
-                if (!low) return std::unexpected(low.error());
-                if (*low < 0xDC00 || *low > 0xDFFF)
+                VQ_TRY_ASSIGN(std::uint32_t low, parse_hex4());
+                if (low < 0xDC00 || low > 0xDFFF)
                     return std::unexpected(fail_last("lone leading surrogate in hex escape"));
-                append_utf8(out, 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
+                append_utf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
             } else {
-                append_utf8(out, *code);
+                append_utf8(out, code);
             }
             return {};
         }
@@ -284,7 +280,7 @@ private:
     }
 
     // Copies one UTF-8 encoded character, refusing malformed, overlong and surrogate encodings.
-    ReadResult<void> copy_utf8(std::string& out) {
+    Result<void, ReadError> copy_utf8(std::string& out) {
         const auto lead = static_cast<unsigned char>(peek());
         std::size_t length = 0;
         std::uint32_t code = 0;
@@ -311,7 +307,7 @@ private:
         return {};
     }
 
-    ReadResult<std::string> parse_string() {
+    Result<std::string, ReadError> parse_string() {
         advance();  // the opening quotation mark
         std::string out;
         while (true) {
@@ -332,7 +328,7 @@ private:
             }
             if (c == '\\') {
                 advance();
-                if (auto escape = parse_escape(out); !escape) return std::unexpected(escape.error());
+                VQ_TRY(parse_escape(out));
             } else if (c < 0x20) {
                 return std::unexpected(
                     fail_next("control character (\\u0000-\\u001F) found while parsing a string"));
@@ -342,7 +338,7 @@ private:
         }
     }
 
-    ReadResult<Array> parse_array(std::size_t depth) {
+    Result<Array, ReadError> parse_array(std::size_t depth) {
         advance();  // '['
         Array array;
         skip_white_space();
@@ -352,9 +348,8 @@ private:
             return array;
         }
         while (true) {
-            ReadResult<Value> element = parse_value(depth);
-            if (!element) return std::unexpected(std::move(element).error());
-            array.push_back(std::move(*element));
+            VQ_TRY_ASSIGN(Value element, parse_value(depth));
+            array.push_back(std::move(element));
             skip_white_space();
             if (at_end()) return std::unexpected(fail_next("EOF while parsing a list"));
             if (peek() == ']') {
@@ -368,7 +363,7 @@ private:
         }
     }
 
-    ReadResult<Object> parse_object(std::size_t depth) {
+    Result<Object, ReadError> parse_object(std::size_t depth) {
         advance();  // '{'
         Object object;
         skip_white_space();
@@ -381,17 +376,15 @@ private:
             if (at_end()) return std::unexpected(fail_next("EOF while parsing an object"));
             if (peek() == '}') return std::unexpected(fail_next("trailing comma"));
             if (peek() != '"') return std::unexpected(fail_next("key must be a string"));
-            ReadResult<std::string> key = parse_string();
-            if (!key) return std::unexpected(std::move(key).error());
+            VQ_TRY_ASSIGN(std::string key, parse_string());
             const Position key_end = last();
             skip_white_space();
             if (at_end()) return std::unexpected(fail_next("EOF while parsing an object"));
             if (peek() != ':') return std::unexpected(fail_next("expected `:`"));
             advance();
             skip_white_space();
-            ReadResult<Value> value = parse_value(depth);
-            if (!value) return std::unexpected(std::move(value).error());
-            object.push_back(Member{std::move(*key), key_end, std::move(*value)});
+            VQ_TRY_ASSIGN(Value value, parse_value(depth));
+            object.push_back(Member{std::move(key), key_end, std::move(value)});
             skip_white_space();
             if (at_end()) return std::unexpected(fail_next("EOF while parsing an object"));
             if (peek() == '}') {
@@ -405,7 +398,7 @@ private:
     }
 };
 
-ReadResult<Value> convert(const nlohmann::json& json, std::size_t depth) {
+Result<Value, ReadError> convert(const nlohmann::json& json, std::size_t depth) {
     using Type = nlohmann::json::value_t;
     switch (json.type()) {
     case Type::null:
@@ -430,7 +423,7 @@ ReadResult<Value> convert(const nlohmann::json& json, std::size_t depth) {
         Array array;
         array.reserve(json.size());
         for (const nlohmann::json& element : json) {
-            ReadResult<Value> value = convert(element, depth + 1);
+            Result<Value, ReadError> value = convert(element, depth + 1);
             if (!value) return value;
             array.push_back(std::move(*value));
         }
@@ -441,7 +434,7 @@ ReadResult<Value> convert(const nlohmann::json& json, std::size_t depth) {
         Object object;
         object.reserve(json.size());
         for (const auto& [key, element] : json.items()) {
-            ReadResult<Value> value = convert(element, depth + 1);
+            Result<Value, ReadError> value = convert(element, depth + 1);
             if (!value) return value;
             object.push_back(Member{key, {}, std::move(*value)});
         }
@@ -484,9 +477,9 @@ std::string describe_string(const std::string& text) {
 
 }  // namespace
 
-ReadResult<Value> parse(std::string_view text) { return Parser(text).document(); }
+Result<Value, ReadError> parse(std::string_view text) { return Parser(text).document(); }
 
-ReadResult<Value> from_json(const nlohmann::json& json) { return convert(json, 0); }
+Result<Value, ReadError> from_json(const nlohmann::json& json) { return convert(json, 0); }
 
 std::string describe(const Value& value) {
     struct Describe {
@@ -559,24 +552,24 @@ ReadError too_many_elements(const Value& array, std::size_t field_count) {
     return invalid_length(array, elements.size(), "fewer elements in array");
 }
 
-ReadResult<std::int64_t> read_i64(const Value& value) {
+Result<std::int64_t, ReadError> read_i64(const Value& value) {
     if (const auto* number = std::get_if<std::int64_t>(&value.data)) return *number;
     if (std::holds_alternative<std::uint64_t>(value.data)) return std::unexpected(invalid_value(value, "i64"));
     return std::unexpected(invalid_type(value, "i64"));
 }
 
-ReadResult<std::string> read_string(const Value& value) {
+Result<std::string, ReadError> read_string(const Value& value) {
     if (const std::string* text = as_string(value)) return *text;
     return std::unexpected(invalid_type(value, "a string"));
 }
 
-ReadResult<bool> read_bool(const Value& value) {
+Result<bool, ReadError> read_bool(const Value& value) {
     if (const bool* flag = std::get_if<bool>(&value.data)) return *flag;
     return std::unexpected(invalid_type(value, "a boolean"));
 }
 
-ReadResult<std::size_t> read_unit_variant(const Value& value, std::span<const std::string_view> names,
-                                          std::string_view not_text, UnitValue unit) {
+Result<std::size_t, ReadError> read_unit_variant(const Value& value, std::span<const std::string_view> names,
+                                                 std::string_view not_text, UnitValue unit) {
     auto find = [&](std::string_view name) -> std::optional<std::size_t> {
         for (std::size_t index = 0; index < names.size(); ++index)
             if (names[index] == name) return index;

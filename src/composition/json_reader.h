@@ -8,11 +8,10 @@
 // value and key was read (so that an error can say where). Values converted from an already
 // parsed nlohmann::json carry no positions, and errors about them carry none either.
 //
-// A typed reader returns ReadResult<T>: the whole value, or one ReadError and nothing else.
+// A typed reader returns Result<T, ReadError>: the whole value, or one ReadError and nothing else.
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +21,8 @@
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "common/result.h"
 
 namespace vellum_quills::composition::json_reader {
 
@@ -63,9 +64,6 @@ struct ReadError {
     bool operator==(const ReadError&) const = default;
 };
 
-template <class T>
-using ReadResult = std::expected<T, ReadError>;
-
 // "{message} at line {line} column {column}", or the message alone when there is no position.
 [[nodiscard]] std::string to_string(const ReadError& error);
 
@@ -75,10 +73,10 @@ inline constexpr std::size_t max_depth = 128;
 
 // Exactly one JSON value with only white space around it. Syntax errors read
 // "EOF while parsing a value", "trailing characters", "expected value", "invalid number", ...
-[[nodiscard]] ReadResult<Value> parse(std::string_view text);
+[[nodiscard]] Result<Value, ReadError> parse(std::string_view text);
 
 // The same tree from a parsed value, without positions. Fails only on nesting beyond max_depth.
-[[nodiscard]] ReadResult<Value> from_json(const nlohmann::json& json);
+[[nodiscard]] Result<Value, ReadError> from_json(const nlohmann::json& json);
 
 // ---- Looking at values ----
 
@@ -121,24 +119,23 @@ inline constexpr std::size_t max_depth = 128;
 // ---- Scalar readers with the texts every record reader uses ----
 
 // Expected "i64": a larger non-negative integer gives "invalid value", anything else "invalid type".
-[[nodiscard]] ReadResult<std::int64_t> read_i64(const Value& value);
+[[nodiscard]] Result<std::int64_t, ReadError> read_i64(const Value& value);
 // Expected "a string".
-[[nodiscard]] ReadResult<std::string> read_string(const Value& value);
+[[nodiscard]] Result<std::string, ReadError> read_string(const Value& value);
 // Expected "a boolean".
-[[nodiscard]] ReadResult<bool> read_bool(const Value& value);
+[[nodiscard]] Result<bool, ReadError> read_bool(const Value& value);
 // Expected "a sequence", then each element by `read_element`; the first failing element ends it.
 template <class Read>
 [[nodiscard]] auto read_list(const Value& value, Read&& read_element)
-    -> ReadResult<std::vector<typename decltype(read_element(value))::value_type>> {
+    -> Result<std::vector<typename decltype(read_element(value))::value_type>, ReadError> {
     using Element = typename decltype(read_element(value))::value_type;
     const Array* array = as_array(value);
     if (array == nullptr) return std::unexpected(invalid_type(value, "a sequence"));
     std::vector<Element> list;
     list.reserve(array->size());
     for (const Value& element : *array) {
-        auto read = read_element(element);
-        if (!read) return std::unexpected(std::move(read).error());
-        list.push_back(std::move(*read));
+        VQ_TRY_ASSIGN(auto read, read_element(element));
+        list.push_back(std::move(read));
     }
     return list;
 }
@@ -153,8 +150,8 @@ enum class UnitValue { null_only, null_or_empty_object };
 // `{}`, expected {names}"; an object with other than one key: "invalid value: map, expected map
 // with a single key"; a unit value of another kind: "invalid type: {}, expected unit"; any other
 // value: "invalid type: {}, expected {not_text}".
-[[nodiscard]] ReadResult<std::size_t> read_unit_variant(const Value& value, std::span<const std::string_view> names,
-                                                        std::string_view not_text, UnitValue unit);
+[[nodiscard]] Result<std::size_t, ReadError> read_unit_variant(const Value& value, std::span<const std::string_view> names,
+                                                               std::string_view not_text, UnitValue unit);
 
 // ---- Walking the members of an object ----
 
@@ -162,11 +159,11 @@ enum class UnknownFields { ignore, refuse };
 
 // Visits the members of `object` (which must hold an Object) in document order and calls
 // `visit(field_index, member)` for each whose key is one of `fields`; the visitor returns
-// ReadResult<void> and its first error ends the walk. A key met a second time gives
+// Result<void, ReadError> and its first error ends the walk. A key met a second time gives
 // "duplicate field"; a key that is not a field is skipped or gives "unknown field".
 template <class Visit>
-[[nodiscard]] ReadResult<void> for_each_field(const Value& object, std::span<const std::string_view> fields,
-                                              UnknownFields unknown, Visit&& visit) {
+[[nodiscard]] Result<void, ReadError> for_each_field(const Value& object, std::span<const std::string_view> fields,
+                                                     UnknownFields unknown, Visit&& visit) {
     std::vector<bool> seen(fields.size(), false);
     for (const Member& member : std::get<Object>(object.data)) {
         std::size_t index = 0;
@@ -177,7 +174,7 @@ template <class Visit>
         }
         if (seen[index]) return std::unexpected(duplicate_field(member));
         seen[index] = true;
-        ReadResult<void> visited = visit(index, member);
+        Result<void, ReadError> visited = visit(index, member);
         if (!visited) return visited;
     }
     return {};

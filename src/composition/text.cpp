@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/ascii.h"
+
 namespace vellum_quills::composition {
 
 namespace {
@@ -112,7 +114,7 @@ void append_lower(std::string& out, std::string_view text) {
         const std::size_t old_size = out.size();
         out.append(text);
         std::transform(out.begin() + static_cast<std::ptrdiff_t>(old_size), out.end(), out.begin() + static_cast<std::ptrdiff_t>(old_size),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+                       ascii_lower);
         return;
     }
     icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(std::min<std::size_t>(text.size(), max_chunk)));

@@ -4,9 +4,9 @@
 #include <optional>
 #include <variant>
 
+#include "common/result.h"
 #include "library/change_kinds.h"
 #include "library/library.h"
-#include "library/overloaded.h"
 #include "library/snapshot.h"
 
 namespace vellum_quills::library {
@@ -14,14 +14,14 @@ namespace vellum_quills::library {
 namespace {
 
 // What a kind leaves for the answer: the saved prompt's id, or nothing.
-using Outcome = Result<std::optional<std::int64_t>>;
+using SavedId = Result<std::optional<std::int64_t>>;
 
-Outcome without_prompt(Result<void> result) {
+SavedId without_prompt(Result<void> result) {
     if (!result) return std::unexpected(std::move(result).error());
     return std::nullopt;
 }
 
-Outcome dispatch(Connection& connection, const Change& change, bool follow) {
+SavedId dispatch(Connection& connection, const Change& change, bool follow) {
     // One lambda per kind and no catch-all, so a kind added to Change without a handler fails to compile.
     return std::visit(
         Overloaded{
@@ -45,7 +45,7 @@ Outcome dispatch(Connection& connection, const Change& change, bool follow) {
             [&](const changes::SetGroupCollapsed& c) { return without_prompt(perform(connection, c, follow)); },
             [&](const changes::SetPromptExpanded& c) { return without_prompt(perform(connection, c, follow)); },
             [&](const changes::RecordCopy& c) { return without_prompt(perform(connection, c, follow)); },
-            [&](const changes::SavePrompt& c) -> Outcome {
+            [&](const changes::SavePrompt& c) -> SavedId {
                 VQ_TRY_ASSIGN(std::int64_t prompt_id, perform(connection, c, follow));
                 return prompt_id;
             },

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/error.h"
+#include "common/result.h"
 #include "library/sqlite.h"
 
 namespace vellum_quills::library {

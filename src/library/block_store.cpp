@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "composition/block_json.h"
 #include "composition/compose.h"
 #include "composition/text.h"
 #include "library/apply_helpers.h"
@@ -21,14 +22,6 @@ constexpr std::string_view invalid_key_sentence = "Block names need 1 to 40 char
 constexpr std::string_view blank_option_sentence = "Enter some text for every block option.";
 constexpr std::string_view fixed_count_sentence = "A fixed block has exactly one text.";
 
-std::string_view mode_text(BlockMode mode) {
-    switch (mode) {
-        case BlockMode::one: return "one";
-        case BlockMode::many: return "many";
-        case BlockMode::fixed: return "fixed";
-    }
-    return "one";
-}
 
 // What the key checks need of a stored block: its id, its owner (none when shared) and its key.
 struct StoredBlock {
@@ -155,14 +148,14 @@ Result<void> save_blocks(Connection& connection, std::int64_t prompt_id, std::st
         std::int64_t block_id = 0;
         if (!block.id) {
             VQ_TRY(run(connection, "INSERT INTO blocks(prompt_id,key,mode) VALUES (?1,?2,?3)", owner, key,
-                       mode_text(block.mode)));
+                       composition::to_string(block.mode)));
             block_id = connection.last_insert_rowid();
         } else {
             const StoredBlock* old = find_stored(stored, *block.id);
             bool editable = old && (old->owner == prompt_id || (!old->owner && block.shared));
             if (!editable) return missing_row();
             VQ_TRY(run(connection, "UPDATE blocks SET prompt_id=?1,key=?2,mode=?3 WHERE id=?4", owner, key,
-                       mode_text(block.mode), *block.id));
+                       composition::to_string(block.mode), *block.id));
             block_id = *block.id;
         }
         VQ_TRY(save_options(connection, block_id, block.mode, block.options));
@@ -236,7 +229,7 @@ Result<std::int64_t> save_shared_block(Connection& connection, const Block& bloc
             return fail("A shared block already has that name.");
 
     if (!block.id) {
-        VQ_TRY(run(connection, "INSERT INTO blocks(prompt_id,key,mode) VALUES (NULL,?1,?2)", key, mode_text(block.mode)));
+        VQ_TRY(run(connection, "INSERT INTO blocks(prompt_id,key,mode) VALUES (NULL,?1,?2)", key, composition::to_string(block.mode)));
         const std::int64_t id = connection.last_insert_rowid();
         VQ_TRY(save_options(connection, id, block.mode, block.options));
         return id;
@@ -245,7 +238,7 @@ Result<std::int64_t> save_shared_block(Connection& connection, const Block& bloc
     const StoredBlock* old = find_stored(stored, *block.id);
     if (!old || old->owner) return missing_row();
     if (!composition::same_key(key, old->key)) VQ_TRY(rename_in_users(connection, old->key, key));
-    VQ_TRY(run(connection, "UPDATE blocks SET key=?1,mode=?2 WHERE id=?3", key, mode_text(block.mode), *block.id));
+    VQ_TRY(run(connection, "UPDATE blocks SET key=?1,mode=?2 WHERE id=?3", key, composition::to_string(block.mode), *block.id));
     VQ_TRY(save_options(connection, *block.id, block.mode, block.options));
     return *block.id;
 }

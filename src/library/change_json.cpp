@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "composition/block_json.h"
 #include "library/records_json.h"
 
@@ -20,47 +21,45 @@ namespace {
 
 // ---- Reading one field value by the type of the member it fills ----
 
-jr::ReadResult<std::int64_t> read_as(const jr::Value& value, std::type_identity<std::int64_t>) {
+Result<std::int64_t, jr::ReadError> read_as(const jr::Value& value, std::type_identity<std::int64_t>) {
     return jr::read_i64(value);
 }
-jr::ReadResult<std::optional<std::int64_t>> read_as(const jr::Value& value,
-                                                    std::type_identity<std::optional<std::int64_t>>) {
+Result<std::optional<std::int64_t>, jr::ReadError> read_as(const jr::Value& value,
+                                                           std::type_identity<std::optional<std::int64_t>>) {
     if (jr::is_null(value)) return std::nullopt;
-    jr::ReadResult<std::int64_t> number = jr::read_i64(value);
-    if (!number) return std::unexpected(std::move(number).error());
-    return *number;
+    VQ_TRY_ASSIGN(std::int64_t number, jr::read_i64(value));
+    return number;
 }
-jr::ReadResult<std::string> read_as(const jr::Value& value, std::type_identity<std::string>) {
+Result<std::string, jr::ReadError> read_as(const jr::Value& value, std::type_identity<std::string>) {
     return jr::read_string(value);
 }
-jr::ReadResult<bool> read_as(const jr::Value& value, std::type_identity<bool>) { return jr::read_bool(value); }
-jr::ReadResult<std::vector<std::int64_t>> read_as(const jr::Value& value,
-                                                  std::type_identity<std::vector<std::int64_t>>) {
+Result<bool, jr::ReadError> read_as(const jr::Value& value, std::type_identity<bool>) { return jr::read_bool(value); }
+Result<std::vector<std::int64_t>, jr::ReadError> read_as(const jr::Value& value,
+                                                         std::type_identity<std::vector<std::int64_t>>) {
     return jr::read_list(value, jr::read_i64);
 }
-jr::ReadResult<std::vector<std::string>> read_as(const jr::Value& value,
-                                                 std::type_identity<std::vector<std::string>>) {
+Result<std::vector<std::string>, jr::ReadError> read_as(const jr::Value& value,
+                                                        std::type_identity<std::vector<std::string>>) {
     return jr::read_list(value, jr::read_string);
 }
-jr::ReadResult<Block> read_as(const jr::Value& value, std::type_identity<Block>) {
+Result<Block, jr::ReadError> read_as(const jr::Value& value, std::type_identity<Block>) {
     return composition::read_block(value);
 }
-jr::ReadResult<std::vector<Block>> read_as(const jr::Value& value, std::type_identity<std::vector<Block>>) {
+Result<std::vector<Block>, jr::ReadError> read_as(const jr::Value& value, std::type_identity<std::vector<Block>>) {
     return composition::read_blocks(value);
 }
-jr::ReadResult<Theme> read_as(const jr::Value& value, std::type_identity<Theme>) { return read_theme(value); }
-jr::ReadResult<ViewMode> read_as(const jr::Value& value, std::type_identity<ViewMode>) {
+Result<Theme, jr::ReadError> read_as(const jr::Value& value, std::type_identity<Theme>) { return read_theme(value); }
+Result<ViewMode, jr::ReadError> read_as(const jr::Value& value, std::type_identity<ViewMode>) {
     return read_view_mode(value);
 }
-jr::ReadResult<SortOrder> read_as(const jr::Value& value, std::type_identity<SortOrder>) {
+Result<SortOrder, jr::ReadError> read_as(const jr::Value& value, std::type_identity<SortOrder>) {
     return read_sort_order(value);
 }
-jr::ReadResult<std::optional<GroupField>> read_as(const jr::Value& value,
-                                                  std::type_identity<std::optional<GroupField>>) {
+Result<std::optional<GroupField>, jr::ReadError> read_as(const jr::Value& value,
+                                                         std::type_identity<std::optional<GroupField>>) {
     if (jr::is_null(value)) return std::nullopt;
-    jr::ReadResult<GroupField> field = read_group_field(value);
-    if (!field) return std::unexpected(std::move(field).error());
-    return *field;
+    VQ_TRY_ASSIGN(GroupField field, read_group_field(value));
+    return field;
 }
 
 template <class T>
@@ -76,7 +75,7 @@ struct MemberOf<Pointer> {
     using FieldType = Type;
 };
 
-using SetField = jr::ReadResult<void> (*)(Change&, const jr::Value&);
+using SetField = Result<void, jr::ReadError> (*)(Change&, const jr::Value&);
 
 struct Field {
     std::string_view name;
@@ -85,11 +84,10 @@ struct Field {
 };
 
 template <auto Pointer>
-jr::ReadResult<void> set_field(Change& change, const jr::Value& value) {
+Result<void, jr::ReadError> set_field(Change& change, const jr::Value& value) {
     using Member = MemberOf<Pointer>;
-    auto read = read_as(value, std::type_identity<typename Member::FieldType>{});
-    if (!read) return std::unexpected(std::move(read).error());
-    std::get<typename Member::KindType>(change).*Pointer = std::move(*read);
+    VQ_TRY_ASSIGN(auto read, read_as(value, std::type_identity<typename Member::FieldType>{}));
+    std::get<typename Member::KindType>(change).*Pointer = std::move(read);
     return {};
 }
 
@@ -190,7 +188,7 @@ const Kinds& all_kinds() {
 static_assert(std::variant_size_v<Change> == 26);
 
 // The kind named by the value of "type", or by the first element of the array form.
-jr::ReadResult<const Kind*> read_kind(const jr::Value& value) {
+Result<const Kind*, jr::ReadError> read_kind(const jr::Value& value) {
     const std::string* type = jr::as_string(value);
     if (type == nullptr) return std::unexpected(jr::invalid_type(value, "variant identifier"));
     const Kinds& table = all_kinds();
@@ -204,13 +202,12 @@ std::string length_text(const Kind& kind) {
     return fmt::format("struct variant Change::{} with {} element{}", kind.variant, count, count == 1 ? "" : "s");
 }
 
-jr::ReadResult<Change> read_object_form(const jr::Value& value, const jr::Object& members) {
+Result<Change, jr::ReadError> read_object_form(const jr::Value& value, const jr::Object& members) {
     const auto tag = std::find_if(members.begin(), members.end(),
                                   [](const jr::Member& member) { return member.key == "type"; });
     if (tag == members.end()) return std::unexpected(jr::missing_field(value, "type"));
-    jr::ReadResult<const Kind*> found = read_kind(tag->value);
-    if (!found) return std::unexpected(std::move(found).error());
-    const Kind& kind = **found;
+    VQ_TRY_ASSIGN(const Kind* found, read_kind(tag->value));
+    const Kind& kind = *found;
 
     // Fields are read in ascending byte order of their keys, whatever order they were sent in,
     // so that the first error reported does not depend on how the sender ordered its keys.
@@ -230,8 +227,7 @@ jr::ReadResult<Change> read_object_form(const jr::Value& value, const jr::Object
         const auto index = static_cast<std::size_t>(named - kind.names.begin());
         if (present[index]) return std::unexpected(jr::duplicate_field(*member));
         present[index] = true;
-        jr::ReadResult<void> read = kind.fields[index].set(change, member->value);
-        if (!read) return std::unexpected(std::move(read).error());
+        VQ_TRY(kind.fields[index].set(change, member->value));
     }
     for (std::size_t index = 0; index < kind.fields.size(); ++index)
         if (!present[index] && !kind.fields[index].optional)
@@ -239,18 +235,16 @@ jr::ReadResult<Change> read_object_form(const jr::Value& value, const jr::Object
     return change;
 }
 
-jr::ReadResult<Change> read_array_form(const jr::Value& value, const jr::Array& elements) {
+Result<Change, jr::ReadError> read_array_form(const jr::Value& value, const jr::Array& elements) {
     if (elements.empty()) return std::unexpected(jr::missing_field(value, "type"));
-    jr::ReadResult<const Kind*> found = read_kind(elements.front());
-    if (!found) return std::unexpected(std::move(found).error());
-    const Kind& kind = **found;
+    VQ_TRY_ASSIGN(const Kind* found, read_kind(elements.front()));
+    const Kind& kind = *found;
     const std::size_t given = elements.size() - 1;
 
     Change change = kind.make();
     for (std::size_t index = 0; index < kind.fields.size(); ++index) {
         if (index >= given) return std::unexpected(jr::invalid_length(value, given, length_text(kind)));
-        jr::ReadResult<void> read = kind.fields[index].set(change, elements[index + 1]);
-        if (!read) return std::unexpected(std::move(read).error());
+        VQ_TRY(kind.fields[index].set(change, elements[index + 1]));
     }
     if (given > kind.fields.size()) {
         const std::size_t count = kind.fields.size();
@@ -262,17 +256,17 @@ jr::ReadResult<Change> read_array_form(const jr::Value& value, const jr::Array& 
 
 }  // namespace
 
-jr::ReadResult<Change> read_change(const jr::Value& value) {
+Result<Change, jr::ReadError> read_change(const jr::Value& value) {
     if (const jr::Object* members = jr::as_object(value)) return read_object_form(value, *members);
     if (const jr::Array* elements = jr::as_array(value)) return read_array_form(value, *elements);
     return std::unexpected(jr::invalid_type(value, "internally tagged enum Change"));
 }
 
-std::expected<Change, std::string> read_change(const nlohmann::json& json) {
-    jr::ReadResult<jr::Value> tree = jr::from_json(json);
-    if (!tree) return std::unexpected(jr::to_string(tree.error()));
-    jr::ReadResult<Change> change = read_change(*tree);
-    if (!change) return std::unexpected(jr::to_string(change.error()));
+Result<Change> read_change(const nlohmann::json& json) {
+    Result<jr::Value, jr::ReadError> tree = jr::from_json(json);
+    if (!tree) return fail(jr::to_string(tree.error()));
+    Result<Change, jr::ReadError> change = read_change(*tree);
+    if (!change) return fail(jr::to_string(change.error()));
     return std::move(*change);
 }
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "common/result.h"
 #include "library/change.h"
-#include "library/error.h"
 #include "library/sqlite.h"
 
 namespace vellum_quills::library {

@@ -9,38 +9,13 @@
 #include "library/apply_helpers.h"
 #include "library/block_store.h"
 #include "library/change_kinds.h"
+#include "library/records_json.h"
 #include "library/schema.h"
 #include "library/snapshot.h"
 
 namespace vellum_quills::library {
 
 namespace {
-
-std::string_view theme_text(Theme theme) {
-    switch (theme) {
-        case Theme::light: return "light";
-        case Theme::dark: return "dark";
-    }
-    return "light";
-}
-
-std::string_view view_mode_text(ViewMode view_mode) {
-    switch (view_mode) {
-        case ViewMode::use: return "use";
-        case ViewMode::manage: return "manage";
-    }
-    return "use";
-}
-
-std::string_view sort_order_text(SortOrder order) {
-    switch (order) {
-        case SortOrder::date: return "date";
-        case SortOrder::recent: return "recent";
-        case SortOrder::usage: return "usage";
-        case SortOrder::name: return "name";
-    }
-    return "date";
-}
 
 // The page offers 80 to 120 percent in steps of ten. Taken as unsigned, a value below 80 wraps to a
 // huge offset, so one comparison refuses both ends.
@@ -53,7 +28,7 @@ bool offered_interface_scale(std::int64_t scale) {
 }  // namespace
 
 Result<void> perform(Connection& connection, const changes::SetTheme& change, bool) {
-    return run(connection, "UPDATE preferences SET theme=?1 WHERE id=1", theme_text(change.theme));
+    return run(connection, "UPDATE preferences SET theme=?1 WHERE id=1", to_string(change.theme));
 }
 
 Result<void> perform(Connection& connection, const changes::SetInterfaceScale& change, bool) {
@@ -63,14 +38,14 @@ Result<void> perform(Connection& connection, const changes::SetInterfaceScale& c
 }
 
 Result<void> perform(Connection& connection, const changes::SetViewMode& change, bool) {
-    return run(connection, "UPDATE preferences SET view_mode=?1 WHERE id=1", view_mode_text(change.view_mode));
+    return run(connection, "UPDATE preferences SET view_mode=?1 WHERE id=1", to_string(change.view_mode));
 }
 
 Result<void> perform(Connection& connection, const changes::SetArrangement& change, bool) {
     std::optional<std::string_view> group_by;
     if (change.group_by) group_by = "type";
     return run(connection, "UPDATE preferences SET group_by=?1,order_by=?2 WHERE id=1", group_by,
-               sort_order_text(change.order_by));
+               to_string(change.order_by));
 }
 
 Result<void> perform(Connection& connection, const changes::SetShowVariations& change, bool) {

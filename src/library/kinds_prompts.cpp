@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/ascii.h"
 #include "library/apply_helpers.h"
 #include "library/block_store.h"
 #include "library/change_kinds.h"
@@ -28,12 +29,6 @@ Result<void> rerun(Statement& statement, const Arguments&... arguments) {
     return statement.run();
 }
 
-// Tag names are unique under SQLite's NOCASE, which folds the ASCII letters only.
-bool same_ascii_case_insensitive(std::string_view left, std::string_view right) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return fold(a) == fold(b); });
-}
 
 Result<void> replace_tags(Connection& connection, std::int64_t prompt_id, const std::vector<std::string>& tag_names) {
     VQ_TRY(run(connection, "DELETE FROM prompt_tags WHERE prompt_id=?1", prompt_id));
@@ -42,7 +37,7 @@ Result<void> replace_tags(Connection& connection, std::int64_t prompt_id, const 
     std::vector<std::string> new_names;
     for (const auto& entry : tag_names) {
         VQ_TRY_ASSIGN(std::string name, name_value(entry));
-        if (std::ranges::any_of(new_names, [&](const auto& known) { return same_ascii_case_insensitive(known, name); }))
+        if (std::ranges::any_of(new_names, [&](const auto& known) { return ascii_equal_ignoring_case(known, name); }))
             continue;
         VQ_TRY_ASSIGN(auto found, existing_tag(connection, name));
         if (!found)

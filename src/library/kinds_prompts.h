@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "library/error.h"
+#include "common/result.h"
 #include "library/sqlite.h"
 
 namespace vellum_quills::library {
 
 // The ids sorted ascending without repeats, once each is known to name a prompt. Reads only.
 [[nodiscard]] Result<std::vector<std::int64_t>> existing_prompts(Connection& connection,
-                                                                std::vector<std::int64_t> ids);
+                                                                 std::vector<std::int64_t> ids);
 
 // The tag of that name without regard to ASCII case; `name` is already trimmed.
 [[nodiscard]] Result<std::optional<std::int64_t>> existing_tag(Connection& connection, std::string_view name);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "library/change.h"
-#include "library/error.h"
 #include "library/records.h"
 #include "library/sqlite.h"
 

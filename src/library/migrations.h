@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "library/error.h"
+#include "common/result.h"
 #include "library/sqlite.h"
 
 namespace vellum_quills::library {

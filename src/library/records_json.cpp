@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/result.h"
+#include "common/enum_text.h"
 #include "composition/block_json.h"
 #include "composition/json_writer.h"
 
@@ -21,18 +23,10 @@ constexpr std::array<std::string_view, 4> sort_order_names = {"date", "recent", 
 constexpr std::array<std::string_view, 1> group_field_names = {"type"};
 
 template <class Enum, std::size_t Count>
-std::optional<Enum> parse_name(const std::array<std::string_view, Count>& names, std::string_view name) {
-    for (std::size_t index = 0; index < Count; ++index)
-        if (names[index] == name) return static_cast<Enum>(index);
-    return std::nullopt;
-}
-
-template <class Enum, std::size_t Count>
-jr::ReadResult<Enum> read_name(const std::array<std::string_view, Count>& names, const jr::Value& value) {
-    jr::ReadResult<std::size_t> index =
-        jr::read_unit_variant(value, names, "string or map", jr::UnitValue::null_or_empty_object);
-    if (!index) return std::unexpected(std::move(index).error());
-    return static_cast<Enum>(*index);
+Result<Enum, jr::ReadError> read_name(const std::array<std::string_view, Count>& names, const jr::Value& value) {
+    VQ_TRY_ASSIGN(const std::size_t index,
+                  jr::read_unit_variant(value, names, "string or map", jr::UnitValue::null_or_empty_object));
+    return static_cast<Enum>(index);
 }
 
 using composition::json_writer::append_bool;
@@ -225,26 +219,26 @@ void reserve_output(std::string& out, std::size_t size) {
 
 }  // namespace
 
-std::string_view to_string(Theme theme) { return theme_names[static_cast<std::size_t>(theme)]; }
-std::string_view to_string(ViewMode view_mode) { return view_mode_names[static_cast<std::size_t>(view_mode)]; }
-std::string_view to_string(SortOrder order) { return sort_order_names[static_cast<std::size_t>(order)]; }
-std::string_view to_string(GroupField field) { return group_field_names[static_cast<std::size_t>(field)]; }
+std::string_view to_string(Theme theme) { return enum_text(theme, theme_names); }
+std::string_view to_string(ViewMode view_mode) { return enum_text(view_mode, view_mode_names); }
+std::string_view to_string(SortOrder order) { return enum_text(order, sort_order_names); }
+std::string_view to_string(GroupField field) { return enum_text(field, group_field_names); }
 
-std::optional<Theme> parse_theme(std::string_view name) { return parse_name<Theme>(theme_names, name); }
-std::optional<ViewMode> parse_view_mode(std::string_view name) { return parse_name<ViewMode>(view_mode_names, name); }
+std::optional<Theme> parse_theme(std::string_view name) { return enum_named<Theme>(name, theme_names); }
+std::optional<ViewMode> parse_view_mode(std::string_view name) { return enum_named<ViewMode>(name, view_mode_names); }
 std::optional<SortOrder> parse_sort_order(std::string_view name) {
-    return parse_name<SortOrder>(sort_order_names, name);
+    return enum_named<SortOrder>(name, sort_order_names);
 }
 std::optional<GroupField> parse_group_field(std::string_view name) {
-    return parse_name<GroupField>(group_field_names, name);
+    return enum_named<GroupField>(name, group_field_names);
 }
 
-jr::ReadResult<Theme> read_theme(const jr::Value& value) { return read_name<Theme>(theme_names, value); }
-jr::ReadResult<ViewMode> read_view_mode(const jr::Value& value) { return read_name<ViewMode>(view_mode_names, value); }
-jr::ReadResult<SortOrder> read_sort_order(const jr::Value& value) {
+Result<Theme, jr::ReadError> read_theme(const jr::Value& value) { return read_name<Theme>(theme_names, value); }
+Result<ViewMode, jr::ReadError> read_view_mode(const jr::Value& value) { return read_name<ViewMode>(view_mode_names, value); }
+Result<SortOrder, jr::ReadError> read_sort_order(const jr::Value& value) {
     return read_name<SortOrder>(sort_order_names, value);
 }
-jr::ReadResult<GroupField> read_group_field(const jr::Value& value) {
+Result<GroupField, jr::ReadError> read_group_field(const jr::Value& value) {
     return read_name<GroupField>(group_field_names, value);
 }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "composition/json_reader.h"
 #include "library/records.h"
 
@@ -32,13 +33,13 @@ namespace vellum_quills::library {
 
 // ---- Reading an enumeration from the value of a field ----
 
-[[nodiscard]] composition::json_reader::ReadResult<Theme> read_theme(const composition::json_reader::Value& value);
-[[nodiscard]] composition::json_reader::ReadResult<ViewMode> read_view_mode(
+[[nodiscard]] Result<Theme, composition::json_reader::ReadError> read_theme(const composition::json_reader::Value& value);
+[[nodiscard]] Result<ViewMode, composition::json_reader::ReadError> read_view_mode(
     const composition::json_reader::Value& value);
-[[nodiscard]] composition::json_reader::ReadResult<SortOrder> read_sort_order(
+[[nodiscard]] Result<SortOrder, composition::json_reader::ReadError> read_sort_order(
     const composition::json_reader::Value& value);
 // Null is refused here; a field that may be absent reads null itself.
-[[nodiscard]] composition::json_reader::ReadResult<GroupField> read_group_field(
+[[nodiscard]] Result<GroupField, composition::json_reader::ReadError> read_group_field(
     const composition::json_reader::Value& value);
 
 // ---- Writing ----

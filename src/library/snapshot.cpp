@@ -13,8 +13,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/ascii.h"
+#include "composition/block_json.h"
 #include "composition/compose.h"
 #include "composition/text.h"
+#include "library/records_json.h"
 #include "library/snapshot_text.h"
 
 // The snapshot answers every click of the page and every read of the command line, so its cost is
@@ -104,28 +107,14 @@ struct OwnedBlock {
     Block block;
 };
 
-BlockMode block_mode(std::string_view text) {
-    if (text == "many") return BlockMode::many;
-    if (text == "fixed") return BlockMode::fixed;
-    return BlockMode::one;
-}
+// Stored modes other than "many" and "fixed" read as "one".
+BlockMode block_mode(std::string_view text) { return composition::parse_block_mode(text).value_or(BlockMode::one); }
 
 // ORDER BY lower(key): SQLite's lower() folds only A to Z and text compares by its bytes.
-int compare_sqlite_lower(std::string_view left, std::string_view right) {
-    const auto fold = [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
-    };
-    const std::size_t common = std::min(left.size(), right.size());
-    for (std::size_t index = 0; index < common; ++index)
-        if (const int difference = fold(left[index]) - fold(right[index]); difference != 0) return difference;
-    return left.size() < right.size() ? -1 : left.size() > right.size() ? 1 : 0;
-}
-
 // The stored order of blocks: shared blocks first, then by SQLite's lower(key), then id.
 bool stored_order_less(const OwnedBlock& left, const OwnedBlock& right) {
     if (left.owner.has_value() != right.owner.has_value()) return !left.owner.has_value();
-    if (const int order = compare_sqlite_lower(left.block.key, right.block.key); order != 0) return order < 0;
+    if (const int order = ascii_compare_ignoring_case(left.block.key, right.block.key); order != 0) return order < 0;
     return *left.block.id < *right.block.id;
 }
 
@@ -275,21 +264,6 @@ std::optional<std::int64_t> joinable_id(const Statement& row, int column) {
     return std::nullopt;
 }
 
-template <class Enumeration, std::size_t Count>
-std::optional<Enumeration> enumeration_named(std::string_view text,
-                                             const std::array<std::pair<std::string_view, Enumeration>, Count>& names) {
-    for (const auto& [name, value] : names)
-        if (name == text) return value;
-    return std::nullopt;
-}
-
-constexpr std::array<std::pair<std::string_view, Theme>, 2> theme_names{{{"light", Theme::light}, {"dark", Theme::dark}}};
-constexpr std::array<std::pair<std::string_view, ViewMode>, 2> view_mode_names{
-    {{"use", ViewMode::use}, {"manage", ViewMode::manage}}};
-constexpr std::array<std::pair<std::string_view, GroupField>, 1> group_field_names{{{"type", GroupField::type}}};
-constexpr std::array<std::pair<std::string_view, SortOrder>, 4> sort_order_names{
-    {{"date", SortOrder::date}, {"recent", SortOrder::recent}, {"usage", SortOrder::usage}, {"name", SortOrder::name}}};
-
 Result<Preferences> read_preferences(Connection& connection) {
     VQ_TRY_ASSIGN(Statement statement,
                   prepare(connection, "SELECT bank_id,theme,interface_scale,view_mode,group_by,order_by,show_variations "
@@ -312,17 +286,17 @@ Result<Preferences> read_preferences(Connection& connection) {
     constexpr std::array<std::int64_t, 5> scales{80, 90, 100, 110, 120};
     if (std::find(scales.begin(), scales.end(), preferences.interface_scale) == scales.end())
         return fail("The stored interface scale preference is invalid.");
-    const auto theme_value = enumeration_named(theme, theme_names);
+    const auto theme_value = parse_theme(theme);
     if (!theme_value) return fail("The stored theme preference is invalid.");
     preferences.theme = *theme_value;
-    const auto view_mode_value = enumeration_named(view_mode, view_mode_names);
+    const auto view_mode_value = parse_view_mode(view_mode);
     if (!view_mode_value) return fail("The stored view mode preference is invalid.");
     preferences.view_mode = *view_mode_value;
     if (group_by) {
-        preferences.group_by = enumeration_named(*group_by, group_field_names);
+        preferences.group_by = parse_group_field(*group_by);
         if (!preferences.group_by) return fail("The stored grouping preference is invalid.");
     }
-    const auto order_value = enumeration_named(order_by, sort_order_names);
+    const auto order_value = parse_sort_order(order_by);
     if (!order_value) return fail("The stored prompt order is invalid.");
     preferences.order_by = *order_value;
     return preferences;
@@ -708,16 +682,16 @@ Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_
                                       "FROM blocks b WHERE b.prompt_id IS NOT NULL AND lower(trim(b.key))=lower(trim(?1)))"));
     VQ_TRY(statement.bind(1, key));
     std::vector<LabelledUser> users;
-    std::vector<MarkerView> markers;
+    std::vector<composition::MarkerView> markers;
     for (;;) {
         VQ_TRY_ASSIGN(const bool has_row, statement.step());
         if (!has_row) break;
         VQ_TRY(expect_columns(statement, {Reading::integer, Reading::text, Reading::text}));
         // A template key is the same key as the given one exactly when one of the markers it stands
         // for is, so the markers are compared directly.
-        find_markers(statement.text(2), markers);
+        composition::find_markers(statement.text(2), markers);
         if (std::none_of(markers.begin(), markers.end(),
-                         [&](const MarkerView& marker) { return composition::same_key(marker.key, key); }))
+                         [&](const composition::MarkerView& marker) { return composition::same_key(marker.key, key); }))
             continue;
         LabelledUser& user = users.emplace_back();
         user.prompt_id = statement.integer(0);
@@ -841,9 +815,9 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
     // in the view, and for every prompt the shared blocks it uses.
     std::vector<std::uint32_t> uses_start(prompt_count + 1, 0);
     std::vector<std::uint32_t> uses;  // shared block indexes, grouped like own_keys
-    std::vector<MarkerView> markers;
+    std::vector<composition::MarkerView> markers;
     std::vector<int> seen_numbers;
-    std::vector<MarkerFill> fills;
+    std::vector<composition::MarkerFill> fills;
     std::vector<std::uint32_t> chosen_shared;  // shared blocks that hold one of the prompt's choices
     for (std::size_t position = 0; position < prompt_count; ++position) {
         const PromptSlot& slot = rows.by_id[position];
@@ -868,7 +842,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
             }
         }
 
-        find_markers(text, markers);
+        composition::find_markers(text, markers);
         seen_numbers.clear();
         fills.clear();
         chosen_shared.clear();
@@ -877,7 +851,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
                 if (const auto found = shared_option_block.find(option_id)) chosen_shared.push_back(*found);
             prompt->used_block_ids.reserve(markers.size());
         }
-        for (const MarkerView& marker : markers) {
+        for (const composition::MarkerView& marker : markers) {
             const int number = numbers.number(marker.key);
             const bool first_time = std::find(seen_numbers.begin(), seen_numbers.end(), number) == seen_numbers.end();
             if (first_time) seen_numbers.push_back(number);
@@ -898,7 +872,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
             }
             if (!prompt) continue;
 
-            MarkerFill& fill = fills.emplace_back();
+            composition::MarkerFill& fill = fills.emplace_back();
             for (std::size_t index = 0; index < own.size(); ++index)
                 if (own[index].number == number) {
                     fill.block = &prompt->blocks[index];
@@ -919,7 +893,7 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
             if (first_time && fill.block) prompt->used_block_ids.push_back(*fill.block->id);
         }
         uses_start[position + 1] = static_cast<std::uint32_t>(uses.size());
-        if (prompt) prompt->composed = compose_resolved(text, markers, fills, prompt->chosen_option_ids);
+        if (prompt) prompt->composed = composition::compose_resolved(text, markers, fills, prompt->chosen_option_ids);
     }
 
     // Users of every shared block: the using prompts sorted once by label, then dealt out to their

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/error.h"
+#include "common/result.h"
 #include "library/records.h"
 #include "library/sqlite.h"
 

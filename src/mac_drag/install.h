@@ -2,14 +2,14 @@
 // Lays the drag strip over the top of window "main": a primary press inside the region the page
 // reported moves the window, every other press reaches the page.
 
-#include <expected>
 #include <string>
 
+#include "common/result.h"
 #include "platform/main_window.h"
 
 namespace vellum_quills::mac_drag {
 
 // Once, on the main thread, after the window exists.
-[[nodiscard]] std::expected<void, std::string> install(platform::MainWindow& window);
+[[nodiscard]] Result<void> install(platform::MainWindow& window);
 
 }  // namespace vellum_quills::mac_drag

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "common/result.h"
 #include "mac_drag/drag_region.h"
 
 namespace vellum_quills::mac_drag {
@@ -29,10 +30,10 @@ gboolean button_pressed(GtkWidget* view, GdkEventButton* event, gpointer) {
 
 }  // namespace
 
-std::expected<void, std::string> install(platform::MainWindow& window) {
+Result<void> install(platform::MainWindow& window) {
     WebKitWebView* view = window.web_view();
     if (view == nullptr) {
-        return std::unexpected(std::string("main window has content view"));
+        return fail("main window has content view");
     }
     gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK);
     g_signal_connect(view, "button-press-event", G_CALLBACK(button_pressed), nullptr);

@@ -12,11 +12,11 @@ namespace {
 constexpr int unique_constraint_failed = 2067;
 }  // namespace
 
-std::string open_error_text(const std::filesystem::path& path, const library::Error& error) {
+std::string open_error_text(const std::filesystem::path& path, const Error& error) {
     return fmt::format("Could not open {}: {}", composition::to_valid_utf8(path.native()), error.to_string());
 }
 
-std::string error_text(const library::Error& error) {
+std::string error_text(const Error& error) {
     if (error.extended_code() == unique_constraint_failed) return "A bank with that name already exists.";
     return error.to_string();
 }

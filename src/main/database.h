@@ -6,7 +6,6 @@
 // The main thread never calls `access`: it only reads the path and the testing flag.
 
 #include <concepts>
-#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -14,15 +13,15 @@
 #include <type_traits>
 #include <utility>
 
-#include "library/error.h"
+#include "common/result.h"
 #include "library/library.h"
 
 namespace vellum_quills {
 
 // "Could not open {path}: {reason}", the path's ill-formed bytes shown as U+FFFD.
-[[nodiscard]] std::string open_error_text(const std::filesystem::path& path, const library::Error& error);
+[[nodiscard]] std::string open_error_text(const std::filesystem::path& path, const Error& error);
 // The store's text, except "A bank with that name already exists." for a violated UNIQUE constraint.
-[[nodiscard]] std::string error_text(const library::Error& error);
+[[nodiscard]] std::string error_text(const Error& error);
 
 class Database {
 public:
@@ -34,7 +33,7 @@ public:
     [[nodiscard]] const std::filesystem::path& library_path() const { return library_path_; }
     [[nodiscard]] bool testing() const { return testing_; }
 
-    // Runs `operation(Library&) -> library::Result<T>` under the mutex, opening the library first
+    // Runs `operation(Library&) -> Result<T>` under the mutex, opening the library first
     // when it is not open yet. A failed open is "Could not open {path}: {reason}", the operation is
     // not run and the next access tries again. An operation's error becomes its text, with SQLite's
     // uniqueness failure (2067) read as the duplicate bank name it is. The mutex is released on
@@ -42,15 +41,15 @@ public:
     template <class Operation>
         requires std::invocable<Operation&, library::Library&>
     auto access(Operation&& operation)
-        -> std::expected<typename std::invoke_result_t<Operation&, library::Library&>::value_type, std::string> {
+        -> Result<typename std::invoke_result_t<Operation&, library::Library&>::value_type> {
         std::lock_guard guard(mutex_);
         if (!connection_) {
             auto opened = library::Library::open(library_path_);
-            if (!opened) return std::unexpected(open_error_text(library_path_, opened.error()));
+            if (!opened) return fail(open_error_text(library_path_, opened.error()));
             connection_.emplace(std::move(*opened));
         }
         auto result = operation(*connection_);
-        if (!result) return std::unexpected(error_text(result.error()));
+        if (!result) return fail(error_text(result.error()));
         if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
             return {};
         } else {

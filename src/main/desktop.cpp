@@ -211,7 +211,7 @@ void DesktopPanel::emit(std::string_view event, const nlohmann::json& payload) {
 void Desktop::record(std::string_view event, std::optional<std::string_view> detail) {
     if (!diagnostics_) return;
     if (auto recorded = diagnostics_->record(event, detail); !recorded) {
-        print_error(fmt::format("Updater diagnostics: {}\n", recorded.error()));
+        print_error(fmt::format("Updater diagnostics: {}\n", recorded.error().to_string()));
     }
 }
 
@@ -232,14 +232,14 @@ void Desktop::setup_failed(const std::string& text) {
 
 int Desktop::run() {
     if (auto display = platform::open_display(); !display) {
-        print_error(fmt::format("could not build {}: {}\n", app_config::PRODUCT_NAME, display.error()));
+        print_error(fmt::format("could not build {}: {}\n", app_config::PRODUCT_NAME, display.error().to_string()));
         return 1;
     }
     // The single-instance guard acts first: a second launch hands its command line to the running
     // panel and ends with its answer, 0.
     auto application = platform::Application::create(std::string(app_config::IDENTIFIER));
     if (!application) {
-        print_error(fmt::format("could not build {}: {}\n", app_config::PRODUCT_NAME, application.error()));
+        print_error(fmt::format("could not build {}: {}\n", app_config::PRODUCT_NAME, application.error().to_string()));
         return 1;
     }
     application_ = std::move(*application);
@@ -274,7 +274,7 @@ void Desktop::first_launch() {
         },
         [this](std::string_view uri, std::string_view message, Reply reply) {
             if (!bridge_) {
-                reply(std::unexpected(command_texts::not_allowed("")));
+                reply(fail(command_texts::not_allowed("")));
                 return;
             }
             bridge_->handle(uri, message, std::move(reply));
@@ -288,7 +288,7 @@ void Desktop::first_launch() {
 void Desktop::initialize_app() {
     // 1-4: the diagnostics log, and the start recorded in it.
     auto folders = folders::from_environment();
-    if (!folders) setup_failed(folders.error());
+    if (!folders) setup_failed(folders.error().to_string());
     diagnostics_ = std::make_unique<updater_diagnostics::UpdaterDiagnostics>(
         folders::log_path(*folders, context_.identifier));
     record("app.started", fmt::format("version={} platform=linux", context_.version));
@@ -309,19 +309,20 @@ void Desktop::initialize_app() {
     // 9: the global shortcut; without it the tray and a second launch still reach the panel.
     if (auto bound = platform::bind_shortcut(platform::panel_shortcut, [this] { handle_shortcut_press(panel_); });
         !bound) {
-        print_error(fmt::format("Super-Shift-Space shortcut unavailable: {}\n", bound.error()));
-        window->emit(shortcut_error_event, bound.error());
+        print_error(fmt::format("Super-Shift-Space shortcut unavailable: {}\n", bound.error().to_string()));
+        window->emit(shortcut_error_event, bound.error().to_string());
     }
 
     // 10: the drag strip.
-    if (auto installed = mac_drag::install(*window); !installed) setup_failed(installed.error());
+    if (auto installed = mac_drag::install(*window); !installed) setup_failed(installed.error().to_string());
 
     // 11-14: the library handle, the skill refresh, the watcher; then the page's commands.
     database_ = std::make_unique<Database>(library_path, context_.testing);
     auto home = folders::home_folder();
     auto executable = folders::current_executable();
     if (home && executable) {
-        agent_skill::refresh(*home, *executable, library_path, context_.testing);
+        for (const Error& failure : agent_skill::refresh(*home, *executable, library_path, context_.testing))
+            print_error(fmt::format("Agent skill refresh: {}\n", failure.to_string()));
     }
     watcher_ = std::make_unique<ChangeWatcher>(*database_, [this] {
         platform::post_to_main([this] { window->emit(library_changed_event, nullptr); });
@@ -337,12 +338,12 @@ void Desktop::initialize_app() {
     auto created_menu = platform::TrayMenu::create(context_.menu, [this](std::string_view id) {
         handle_tray_menu(panel_, id);
     });
-    if (!created_menu) setup_failed(created_menu.error());
+    if (!created_menu) setup_failed(created_menu.error().to_string());
     menu = std::move(*created_menu);
     auto created_tray = platform::Tray::create(context_.icon, [this](const platform::TrayEvent& event) {
         handle_tray_click(panel_, event);
     });
-    if (!created_tray) setup_failed(created_tray.error());
+    if (!created_tray) setup_failed(created_tray.error().to_string());
     tray_ = std::move(*created_tray);
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "agent_skill/agent_skill.h"
+#include "common/result.h"
 #include "composition/block_json.h"
 #include "composition/json_reader.h"
 #include "composition/text.h"
@@ -26,7 +27,7 @@ namespace jr = composition::json_reader;
 namespace {
 
 template <class T>
-using Decoded = std::expected<T, std::string>;  // the value, or the decoder's message
+using Decoded = Result<T>;  // the value, or the decoder's message
 
 std::string dump(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -37,10 +38,10 @@ std::string path_text(const std::filesystem::path& path) { return composition::t
 // Reads a value through the strict reader, so every command words its type errors alike.
 template <class Read>
 auto read_with(const nlohmann::json& value, Read&& read) -> Decoded<typename decltype(read(jr::Value{}))::value_type> {
-    jr::ReadResult<jr::Value> tree = jr::from_json(value);
-    if (!tree) return std::unexpected(jr::to_string(tree.error()));
+    Result<jr::Value, jr::ReadError> tree = jr::from_json(value);
+    if (!tree) return fail(jr::to_string(tree.error()));
     auto read_value = read(*tree);
-    if (!read_value) return std::unexpected(jr::to_string(read_value.error()));
+    if (!read_value) return fail(jr::to_string(read_value.error()));
     return std::move(*read_value);
 }
 
@@ -56,7 +57,7 @@ Decoded<std::vector<std::int64_t>> decode_ids(const nlohmann::json& value) {
 // JSON integers and numbers with a fraction alike.
 Decoded<double> decode_number(const nlohmann::json& value) {
     if (value.is_number()) return value.get<double>();
-    return read_with(value, [](const jr::Value& tree) -> jr::ReadResult<double> {
+    return read_with(value, [](const jr::Value& tree) -> Result<double, jr::ReadError> {
         return std::unexpected(jr::invalid_type(tree, "f64"));
     });
 }
@@ -76,51 +77,44 @@ const nlohmann::json* find_argument(const nlohmann::json& args, std::string_view
 // One argument by its key; the first missing or undecodable one ends the call with the text naming it.
 template <class Decode>
 auto argument(std::string_view command, const nlohmann::json& args, std::string_view key, Decode&& decode)
-    -> std::expected<typename decltype(decode(args))::value_type, std::string> {
+    -> Result<typename decltype(decode(args))::value_type> {
     const nlohmann::json* value = find_argument(args, key);
-    if (value == nullptr) return std::unexpected(command_texts::missing_argument(command, key));
+    if (value == nullptr) return fail(command_texts::missing_argument(command, key));
     auto decoded = decode(*value);
-    if (!decoded) return std::unexpected(command_texts::invalid_argument(command, key, decoded.error()));
+    if (!decoded) return fail(command_texts::invalid_argument(command, key, decoded.error().to_string()));
     return std::move(*decoded);
 }
 
 // An argument that may be missing or null.
-std::expected<std::optional<std::string>, std::string> optional_text_argument(std::string_view command,
-                                                                               const nlohmann::json& args,
-                                                                               std::string_view key) {
+Result<std::optional<std::string>> optional_text_argument(std::string_view command,
+                                                          const nlohmann::json& args,
+                                                          std::string_view key) {
     const nlohmann::json* value = find_argument(args, key);
     if (value == nullptr || value->is_null()) return std::nullopt;
     auto decoded = decode_text(*value);
-    if (!decoded) return std::unexpected(command_texts::invalid_argument(command, key, decoded.error()));
+    if (!decoded) return fail(command_texts::invalid_argument(command, key, decoded.error().to_string()));
     return std::move(*decoded);
 }
 
-// Ends the enclosing command with the error of a failed argument or access.
-#define VQ_ANSWER_TRY_ASSIGN(declaration, expression)                         \
-    auto VQ_CONCAT(vq_answer_, __LINE__) = (expression);                      \
-    if (!VQ_CONCAT(vq_answer_, __LINE__))                                     \
-        return std::unexpected(std::move(VQ_CONCAT(vq_answer_, __LINE__)).error()); \
-    declaration = std::move(*VQ_CONCAT(vq_answer_, __LINE__))
-
 Answer load_library(Database& database) {
-    VQ_ANSWER_TRY_ASSIGN(library::Snapshot snapshot,
+    VQ_TRY_ASSIGN(library::Snapshot snapshot,
                          database.access([](library::Library& library) { return library.read(); }));
     return library::write_snapshot(snapshot);
 }
 
 Answer change_library(Database& database, std::string_view command, const nlohmann::json& args) {
-    VQ_ANSWER_TRY_ASSIGN(library::Change change, argument(command, args, "change", decode_change));
-    VQ_ANSWER_TRY_ASSIGN(library::Changed changed, database.access([&](library::Library& library) {
+    VQ_TRY_ASSIGN(library::Change change, argument(command, args, "change", decode_change));
+    VQ_TRY_ASSIGN(library::Changed changed, database.access([&](library::Library& library) {
         return library.apply(std::move(change), true);
     }));
     return library::write_changed(changed);
 }
 
 Answer compose_draft(Database& database, std::string_view command, const nlohmann::json& args) {
-    VQ_ANSWER_TRY_ASSIGN(std::string text, argument(command, args, "text", decode_text));
-    VQ_ANSWER_TRY_ASSIGN(std::vector<composition::Block> blocks, argument(command, args, "blocks", decode_blocks));
-    VQ_ANSWER_TRY_ASSIGN(std::vector<std::int64_t> chosen, argument(command, args, "chosen", decode_ids));
-    VQ_ANSWER_TRY_ASSIGN(std::string composed, database.access([&](library::Library& library) {
+    VQ_TRY_ASSIGN(std::string text, argument(command, args, "text", decode_text));
+    VQ_TRY_ASSIGN(std::vector<composition::Block> blocks, argument(command, args, "blocks", decode_blocks));
+    VQ_TRY_ASSIGN(std::vector<std::int64_t> chosen, argument(command, args, "chosen", decode_ids));
+    VQ_TRY_ASSIGN(std::string composed, database.access([&](library::Library& library) {
         return library.compose_draft(text, blocks, chosen);
     }));
     return dump(composed);
@@ -151,7 +145,7 @@ bool Dispatcher::dispatch(std::string_view command, const nlohmann::json& args, 
     try {
         result = run_main_thread_command(command, args);
     } catch (...) {
-        result = std::unexpected(command_texts::task_failed(command));
+        result = fail(command_texts::task_failed(command));
     }
     const bool answered = result.has_value();
     answer(std::move(reply), std::move(result));
@@ -178,7 +172,7 @@ void Dispatcher::run_library_command(std::string_view command, const nlohmann::j
                 result = compose_draft(database_, name, args);
             }
         } catch (...) {
-            result = std::unexpected(command_texts::task_failed(name));
+            result = fail(command_texts::task_failed(name));
         }
         answer(std::move(reply), std::move(result));
     });
@@ -196,31 +190,30 @@ Answer Dispatcher::run_main_thread_command(std::string_view command, const nlohm
         return dump(info);
     }
     if (command == "updater_trace") {
-        VQ_ANSWER_TRY_ASSIGN(std::string event, argument(command, args, "event", decode_text));
-        VQ_ANSWER_TRY_ASSIGN(std::optional<std::string> detail, optional_text_argument(command, args, "detail"));
-        auto recorded = diagnostics_.record(event, detail ? std::optional<std::string_view>(*detail) : std::nullopt);
-        if (!recorded) return std::unexpected(std::move(recorded).error());
+        VQ_TRY_ASSIGN(std::string event, argument(command, args, "event", decode_text));
+        VQ_TRY_ASSIGN(std::optional<std::string> detail, optional_text_argument(command, args, "detail"));
+        VQ_TRY(diagnostics_.record(event, detail ? std::optional<std::string_view>(*detail) : std::nullopt));
         return "null";
     }
     if (command == "restart_app") {
         // The restart goes on whatever the log says.
         auto recorded = diagnostics_.record("restart.requested", std::nullopt);
-        if (!recorded) std::fputs(fmt::format("Updater diagnostics: {}\n", recorded.error()).c_str(), stderr);
+        if (!recorded) std::fputs(fmt::format("Updater diagnostics: {}\n", recorded.error().to_string()).c_str(), stderr);
         return "null";
     }
     if (command == "quit_app") return "null";
     if (command == "install_agent_skill") {
-        VQ_ANSWER_TRY_ASSIGN(std::filesystem::path home, facts_.home_folder());
-        VQ_ANSWER_TRY_ASSIGN(std::filesystem::path executable, facts_.executable());
-        VQ_ANSWER_TRY_ASSIGN(std::vector<std::filesystem::path> written,
+        VQ_TRY_ASSIGN(std::filesystem::path home, facts_.home_folder());
+        VQ_TRY_ASSIGN(std::filesystem::path executable, facts_.executable());
+        VQ_TRY_ASSIGN(std::vector<std::filesystem::path> written,
                              agent_skill::install(home, executable, database_.library_path(), database_.testing()));
         nlohmann::ordered_json paths = nlohmann::ordered_json::array();
         for (const std::filesystem::path& path : written) paths.push_back(path_text(path));
         return dump(paths);
     }
     // set_drag_region
-    VQ_ANSWER_TRY_ASSIGN(double width, argument(command, args, "width", decode_number));
-    VQ_ANSWER_TRY_ASSIGN(double height, argument(command, args, "height", decode_number));
+    VQ_TRY_ASSIGN(double width, argument(command, args, "width", decode_number));
+    VQ_TRY_ASSIGN(double height, argument(command, args, "height", decode_number));
     mac_drag::set_drag_region(width, height);
     return "null";
 }

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstddef>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "main/database.h"
 #include "main/worker_pool.h"
 #include "updater_diagnostics/updater_diagnostics.h"
@@ -26,7 +26,7 @@
 namespace vellum_quills {
 
 // One answer: compact JSON text, or the error text the page shows.
-using Answer = std::expected<std::string, std::string>;
+using Answer = Result<std::string>;
 using Reply = std::function<void(Answer)>;  // called exactly once, on the main thread
 using PostToMain = std::function<void(std::function<void()>)>;
 
@@ -41,8 +41,8 @@ public:
 // What the commands report about the running program, asked for at the moment of the call.
 struct RuntimeFacts {
     std::string app_version;
-    std::function<std::expected<std::filesystem::path, std::string>()> home_folder;
-    std::function<std::expected<std::filesystem::path, std::string>()> executable;
+    std::function<Result<std::filesystem::path>()> home_folder;
+    std::function<Result<std::filesystem::path>()> executable;
 
     // The configured version, the home folder by the XDG rules, /proc/self/exe.
     [[nodiscard]] static RuntimeFacts of_this_process();

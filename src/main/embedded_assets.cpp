@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.h"
 #include "main/app_config.h"
 
 namespace vellum_quills::embedded_assets {
@@ -46,13 +47,13 @@ const EmbeddedAsset* find(std::string_view path) {
     return &*found;
 }
 
-std::expected<std::string, std::string> decompress(const EmbeddedAsset& asset) {
+Result<std::string> decompress(const EmbeddedAsset& asset) {
     std::string bytes(asset.size, '\0');
     std::size_t decoded = bytes.size();
     const BrotliDecoderResult result = BrotliDecoderDecompress(
         asset.brotli.size(), asset.brotli.data(), &decoded, reinterpret_cast<std::uint8_t*>(bytes.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.size) {
-        return std::unexpected("The page file " + std::string(asset.path) + " is damaged.");
+        return fail("The page file " + std::string(asset.path) + " is damaged.");
     }
     return bytes;
 }
@@ -75,7 +76,7 @@ std::optional<std::string> content_security_policy(const EmbeddedAsset& asset) {
     return app_config::content_security_policy(extra);
 }
 
-std::expected<ServedAsset, ServeFailure> serve(std::string_view path) {
+Result<ServedAsset, ServeFailure> serve(std::string_view path) {
     const EmbeddedAsset* asset = find(path);
     if (asset == nullptr) return std::unexpected(ServeFailure::not_found);
     auto body = decompress(*asset);

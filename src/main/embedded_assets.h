@@ -6,11 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace vellum_quills::embedded_assets {
 
@@ -33,7 +34,7 @@ extern const std::span<const std::string_view> SCRIPT_HASHES;
 [[nodiscard]] const EmbeddedAsset* find(std::string_view path);
 
 // The file's bytes; fails only when the stored stream is damaged.
-[[nodiscard]] std::expected<std::string, std::string> decompress(const EmbeddedAsset& asset);
+[[nodiscard]] Result<std::string> decompress(const EmbeddedAsset& asset);
 
 // The content type for a path, by its extension; "application/octet-stream" when unknown.
 [[nodiscard]] std::string_view content_type(std::string_view path);
@@ -51,6 +52,6 @@ struct ServedAsset {
 enum class ServeFailure { not_found, damaged };
 
 // Everything a response to a request for `path` needs.
-[[nodiscard]] std::expected<ServedAsset, ServeFailure> serve(std::string_view path);
+[[nodiscard]] Result<ServedAsset, ServeFailure> serve(std::string_view path);
 
 }  // namespace vellum_quills::embedded_assets

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/result.h"
+
 namespace vellum_quills::folders {
 
 namespace {
@@ -38,17 +40,17 @@ std::optional<std::string> account_home() {
 
 }  // namespace
 
-std::expected<Folders, std::string> resolve(std::optional<std::string_view> home_variable,
-                                            std::optional<std::string_view> account_home_folder,
-                                            std::optional<std::string_view> data_home_variable,
-                                            std::optional<std::string_view> state_home_variable) {
+Result<Folders> resolve(std::optional<std::string_view> home_variable,
+                        std::optional<std::string_view> account_home_folder,
+                        std::optional<std::string_view> data_home_variable,
+                        std::optional<std::string_view> state_home_variable) {
     std::filesystem::path home;
     if (usable(home_variable)) {
         home = *home_variable;
     } else if (usable(account_home_folder)) {
         home = *account_home_folder;
     } else {
-        return std::unexpected(std::string("unknown path"));
+        return fail("unknown path");
     }
     Folders folders;
     folders.user_data = absolute_or(data_home_variable, home / ".local" / "share");
@@ -57,7 +59,7 @@ std::expected<Folders, std::string> resolve(std::optional<std::string_view> home
     return folders;
 }
 
-std::expected<Folders, std::string> from_environment() {
+Result<Folders> from_environment() {
     const std::optional<std::string_view> home_variable = environment("HOME");
     // The account is looked up only when HOME does not answer.
     std::optional<std::string> account;
@@ -66,10 +68,9 @@ std::expected<Folders, std::string> from_environment() {
                    environment("XDG_DATA_HOME"), environment("XDG_STATE_HOME"));
 }
 
-std::expected<std::filesystem::path, std::string> home_folder() {
-    auto folders = from_environment();
-    if (!folders) return std::unexpected(std::move(folders).error());
-    return std::move(folders->home);
+Result<std::filesystem::path> home_folder() {
+    VQ_TRY_ASSIGN(auto folders, from_environment());
+    return std::move(folders.home);
 }
 
 std::filesystem::path application_data(const Folders& folders, std::string_view identifier) {
@@ -88,10 +89,10 @@ std::filesystem::path normal_library_path(const Folders& folders) {
     return library_path(folders, NORMAL_IDENTIFIER);
 }
 
-std::expected<std::filesystem::path, std::string> current_executable() {
+Result<std::filesystem::path> current_executable() {
     std::error_code code;
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", code);
-    if (code) return std::unexpected(code.message());
+    if (code) return fail(code.message());
     return executable;
 }
 

@@ -7,11 +7,12 @@
 //   library      <user data>/<identifier>/library.sqlite3
 //   log          <state>/<identifier>/updater.jsonl
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace vellum_quills::folders {
 
@@ -26,16 +27,16 @@ struct Folders {
 
 // The rules on given values, for tests: `home_variable` is $HOME, `account_home` the passwd entry's
 // folder; an absent or empty value counts as unset. Fails with "unknown path" without a home.
-[[nodiscard]] std::expected<Folders, std::string> resolve(std::optional<std::string_view> home_variable,
-                                                          std::optional<std::string_view> account_home,
-                                                          std::optional<std::string_view> data_home_variable,
-                                                          std::optional<std::string_view> state_home_variable);
+[[nodiscard]] Result<Folders> resolve(std::optional<std::string_view> home_variable,
+                                      std::optional<std::string_view> account_home,
+                                      std::optional<std::string_view> data_home_variable,
+                                      std::optional<std::string_view> state_home_variable);
 
 // The rules on this process's environment and account.
-[[nodiscard]] std::expected<Folders, std::string> from_environment();
+[[nodiscard]] Result<Folders> from_environment();
 
 // The home folder alone, as `install_agent_skill` and the skill refresh need it.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> home_folder();
+[[nodiscard]] Result<std::filesystem::path> home_folder();
 
 [[nodiscard]] std::filesystem::path application_data(const Folders& folders, std::string_view identifier);
 [[nodiscard]] std::filesystem::path library_path(const Folders& folders, std::string_view identifier);
@@ -44,6 +45,6 @@ struct Folders {
 [[nodiscard]] std::filesystem::path normal_library_path(const Folders& folders);
 
 // The running executable, from /proc/self/exe; fails with the system's text.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> current_executable();
+[[nodiscard]] Result<std::filesystem::path> current_executable();
 
 }  // namespace vellum_quills::folders

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
+#include "composition/text.h"
 #include "main/desktop.h"
 
 namespace {
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
         // Every answer is JSON text, and names and paths travel into the library as text: refuse
         // bytes that are not UTF-8 before anything is opened.
         for (const std::string& argument : arguments) {
-            if (!vellum_quills::cli::valid_utf8(argument)) {
+            if (!vellum_quills::composition::is_valid_utf8(argument)) {
                 std::fputs(fmt::format("error: The argument {} is not valid UTF-8 text.\n", shown(argument)).c_str(),
                            stderr);
                 return 1;

@@ -5,6 +5,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include "common/result.h"
+
 namespace vellum_quills::platform {
 
 struct Application::Impl {
@@ -43,7 +45,7 @@ void free_posted(gpointer data) {
 
 }  // namespace
 
-std::expected<void, std::string> open_display() {
+Result<void> open_display() {
     gdk_set_allowed_backends("x11");
     // The toolkit would load the system's OpenGL driver (LLVM included, in software rendering) just
     // to rank visuals for GL areas, which the panel has none of: a large part of the start-up time.
@@ -51,16 +53,16 @@ std::expected<void, std::string> open_display() {
     g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
-        return std::unexpected(std::string("cannot open display: ") + (display != nullptr ? display : ""));
+        return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));
     }
     return {};
 }
 
-std::expected<std::unique_ptr<Application>, std::string> Application::create(const std::string& identifier) {
+Result<std::unique_ptr<Application>> Application::create(const std::string& identifier) {
     auto impl = std::make_unique<Impl>();
     impl->application = gtk_application_new(identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
     if (impl->application == nullptr) {
-        return std::unexpected("the application identifier " + identifier + " is not valid");
+        return fail("the application identifier " + identifier + " is not valid");
     }
     g_signal_connect(impl->application, "command-line", G_CALLBACK(command_line), impl.get());
     GError* error = nullptr;
@@ -68,7 +70,7 @@ std::expected<std::unique_ptr<Application>, std::string> Application::create(con
         std::string text = error->message;
         g_error_free(error);
         g_object_unref(impl->application);
-        return std::unexpected(text);
+        return fail(text);
     }
     return std::unique_ptr<Application>(new Application(std::move(impl)));
 }

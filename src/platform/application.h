@@ -2,22 +2,23 @@
 // The process frame: one GtkApplication per identifier on the user's session bus. The first launch
 // becomes the primary instance; a later launch hands its command line over and ends with status 0.
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace vellum_quills::platform {
 
 // Before anything else of the toolkit: window positions, keep-above, skip-taskbar and the global key
 // grab need X11 (XWayland under Wayland). Fails when no display can be opened.
-[[nodiscard]] std::expected<void, std::string> open_display();
+[[nodiscard]] Result<void> open_display();
 
 class Application {
 public:
     // Registers on the session bus; this decides whether this process is the primary instance.
-    [[nodiscard]] static std::expected<std::unique_ptr<Application>, std::string> create(const std::string& identifier);
+    [[nodiscard]] static Result<std::unique_ptr<Application>> create(const std::string& identifier);
     ~Application();  // gives the bus name up, so a process started after it becomes the primary
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

@@ -2,8 +2,8 @@
 
 #include <variant>
 
+#include "common/result.h"
 #include "main/command_texts.h"
-#include "library/overloaded.h"
 #include "platform/bridge_admission.h"
 #include "platform/page_operations.h"
 
@@ -19,11 +19,11 @@ void BridgeHost::handle(std::string_view page_uri, std::string_view message, Rep
                    [&](ProgramCall& call) {
                        auto answer = reply;  // `dispatch` drops `reply` when it does not know the command
                        if (!dispatcher_.dispatch(call.command, call.args, std::move(reply))) {
-                           answer(std::unexpected(command_texts::not_found(call.command)));
+                           answer(fail(command_texts::not_found(call.command)));
                        }
                    },
                    [&](PageCall& call) { run_page_operation(window_, updater_, call, std::move(reply)); },
-                   [&](Refusal& refusal) { reply(std::unexpected(std::move(refusal.text))); },
+                   [&](Refusal& refusal) { reply(fail(std::move(refusal.text))); },
                },
                admission);
 }

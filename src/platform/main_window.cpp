@@ -8,9 +8,10 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/page_scripts.h"
+#include "common/result.h"
 #include "main/command_texts.h"
 #include "platform/bridge_admission.h"
+#include "platform/page_scripts.h"
 
 namespace vellum_quills::platform {
 
@@ -135,7 +136,7 @@ gboolean message_received(WebKitUserContentManager*, JSCValue* value, WebKitScri
     auto pending = std::make_shared<Pending>(webkit_script_message_reply_ref(reply),
                                              JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), std::move(command));
     impl->on_message(uri != nullptr ? uri : "", message,
-                     [pending](std::expected<std::string, std::string> answer) {
+                     [pending](Result<std::string> answer) {
                          if (pending->answered) {
                              return;
                          }
@@ -153,7 +154,7 @@ gboolean message_received(WebKitUserContentManager*, JSCValue* value, WebKitScri
                              webkit_script_message_reply_return_value(pending->reply, result);
                              g_object_unref(result);
                          } else {
-                             webkit_script_message_reply_return_error_message(pending->reply, answer.error().c_str());
+                             webkit_script_message_reply_return_error_message(pending->reply, answer.error().to_string().c_str());
                          }
                      });
     return TRUE;

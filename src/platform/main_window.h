@@ -1,7 +1,6 @@
 #pragma once
 // Window "main": one undecorated, always-on-top GtkWindow holding the one web view of the page.
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "platform/asset_scheme.h"
 #include "platform/gtk_forward.h"
 
@@ -28,7 +28,7 @@ struct WindowSettings {
 };
 
 // A message the page posted, with what the host needs to answer it once.
-using PageReply = std::function<void(std::expected<std::string, std::string>)>;
+using PageReply = std::function<void(Result<std::string>)>;
 using PageMessageHandler = std::function<void(std::string_view page_uri, std::string_view message, PageReply reply)>;
 
 class MainWindow {

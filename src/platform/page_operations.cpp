@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "common/result.h"
 #include "main/command_texts.h"
 #include "platform/clipboard.h"
 
@@ -22,24 +23,24 @@ class Arguments {
 public:
     explicit Arguments(const PageCall& call) : call_(call) {}
 
-    std::expected<double, std::string> number(const char* key) const {
+    Result<double> number(const char* key) const {
         auto found = call_.args.find(key);
         if (found == call_.args.end()) {
-            return std::unexpected(command_texts::missing_argument(call_.name, key));
+            return fail(command_texts::missing_argument(call_.name, key));
         }
         if (!found->is_number() || !std::isfinite(found->get<double>())) {
-            return std::unexpected(command_texts::invalid_argument(call_.name, key, "expected a number"));
+            return fail(command_texts::invalid_argument(call_.name, key, "expected a number"));
         }
         return found->get<double>();
     }
 
-    std::expected<std::string, std::string> text(const char* key) const {
+    Result<std::string> text(const char* key) const {
         auto found = call_.args.find(key);
         if (found == call_.args.end()) {
-            return std::unexpected(command_texts::missing_argument(call_.name, key));
+            return fail(command_texts::missing_argument(call_.name, key));
         }
         if (!found->is_string()) {
-            return std::unexpected(command_texts::invalid_argument(call_.name, key, "expected a string"));
+            return fail(command_texts::invalid_argument(call_.name, key, "expected a string"));
         }
         return found->get<std::string>();
     }
@@ -171,13 +172,11 @@ void resize_then_answer(GtkWindow* window, int width, int height, Reply reply) {
 }
 
 // The width and height arguments of set_size and set_min_size, in whole logical pixels.
-std::expected<std::pair<int, int>, std::string> size_arguments(const Arguments& args) {
-    auto width = args.number("width");
-    if (!width) return std::unexpected(width.error());
-    auto height = args.number("height");
-    if (!height) return std::unexpected(height.error());
-    return std::pair{static_cast<int>(std::lround(std::max(*width, 1.0))),
-                     static_cast<int>(std::lround(std::max(*height, 1.0)))};
+Result<std::pair<int, int>> size_arguments(const Arguments& args) {
+    VQ_TRY_ASSIGN(const double width, args.number("width"));
+    VQ_TRY_ASSIGN(const double height, args.number("height"));
+    return std::pair{static_cast<int>(std::lround(std::max(width, 1.0))),
+                     static_cast<int>(std::lround(std::max(height, 1.0)))};
 }
 
 Answer run(MainWindow& window, const PageCall& call) {
@@ -186,9 +185,8 @@ Answer run(MainWindow& window, const PageCall& call) {
     const Arguments args(call);
     switch (call.operation) {
         case PageOperation::clipboard_write_text: {
-            auto text = args.text("text");
-            if (!text) return std::unexpected(text.error());
-            write_clipboard_text(*text);
+            VQ_TRY_ASSIGN(auto text, args.text("text"));
+            write_clipboard_text(text);
             return answer_null();
         }
         case PageOperation::window_current_monitor:
@@ -213,34 +211,30 @@ Answer run(MainWindow& window, const PageCall& call) {
             window.hide();
             return answer_null();
         case PageOperation::window_set_min_size: {
-            auto size = size_arguments(args);
-            if (!size) return std::unexpected(size.error());
+            VQ_TRY_ASSIGN(const auto size, size_arguments(args));
             GdkGeometry geometry{};
-            geometry.min_width = size->first;
-            geometry.min_height = size->second;
+            geometry.min_width = size.first;
+            geometry.min_height = size.second;
             gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
             return answer_null();
         }
         case PageOperation::window_set_position: {
-            auto x = args.number("x");
-            if (!x) return std::unexpected(x.error());
-            auto y = args.number("y");
-            if (!y) return std::unexpected(y.error());
+            VQ_TRY_ASSIGN(auto x, args.number("x"));
+            VQ_TRY_ASSIGN(auto y, args.number("y"));
             const double scale = scale_of(widget);
-            gtk_window_move(gtk_window, static_cast<int>(std::lround(*x / scale)),
-                            static_cast<int>(std::lround(*y / scale)));
+            gtk_window_move(gtk_window, static_cast<int>(std::lround(x / scale)),
+                            static_cast<int>(std::lround(y / scale)));
             return answer_null();
         }
         case PageOperation::window_start_dragging:
             start_dragging(gtk_window);
             return answer_null();
         case PageOperation::webview_set_zoom: {
-            auto factor = args.number("factor");
-            if (!factor) return std::unexpected(factor.error());
-            if (*factor <= 0.0) {
-                return std::unexpected(command_texts::invalid_argument(call.name, "factor", "expected a positive number"));
+            VQ_TRY_ASSIGN(auto factor, args.number("factor"));
+            if (factor <= 0.0) {
+                return fail(command_texts::invalid_argument(call.name, "factor", "expected a positive number"));
             }
-            webkit_web_view_set_zoom_level(window.web_view(), *factor);
+            webkit_web_view_set_zoom_level(window.web_view(), factor);
             return answer_null();
         }
         case PageOperation::window_set_size:
@@ -250,7 +244,7 @@ Answer run(MainWindow& window, const PageCall& call) {
         case PageOperation::resources_close:
             break;
     }
-    return std::unexpected(command_texts::not_found(call.name));
+    return fail(command_texts::not_found(call.name));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <keybinder.h>
 
+#include "common/result.h"
+
 namespace vellum_quills::platform {
 
-std::expected<void, std::string> bind_shortcut(const char* accelerator, std::function<void()> on_press) {
+Result<void> bind_shortcut(const char* accelerator, std::function<void()> on_press) {
     static bool initialised = false;
     if (!initialised) {
         keybinder_init();
@@ -16,7 +18,7 @@ std::expected<void, std::string> bind_shortcut(const char* accelerator, std::fun
         [](void* data) { delete static_cast<std::function<void()>*>(data); });
     if (!bound) {
         delete handler;  // keybinder keeps nothing of a failed binding
-        return std::unexpected(std::string("another program holds the key combination, or the keyboard has no such keys"));
+        return fail("another program holds the key combination, or the keyboard has no such keys");
     }
     return {};
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The system-wide shortcut, grabbed on the X server through keybinder.
 
-#include <expected>
 #include <functional>
 #include <string>
+
+#include "common/result.h"
 
 namespace vellum_quills::platform {
 
@@ -11,7 +12,7 @@ namespace vellum_quills::platform {
 inline constexpr const char* panel_shortcut = "<Super><Shift>space";
 
 // `on_press` runs on the main thread at each press; releases are not reported.
-[[nodiscard]] std::expected<void, std::string> bind_shortcut(const char* accelerator, std::function<void()> on_press);
+[[nodiscard]] Result<void> bind_shortcut(const char* accelerator, std::function<void()> on_press);
 
 // Gives every grab back, so a new process of the program can take the keys before this one ends.
 void unbind_shortcuts();

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include "common/result.h"
+
 namespace vellum_quills::platform {
 
 namespace {
@@ -66,14 +68,14 @@ void menu_item_activated(GtkMenuItem* item, gpointer data) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<TrayMenu>, std::string> TrayMenu::create(const std::vector<TrayMenuItem>& items,
-                                                                       std::function<void(std::string_view)> on_item) {
+Result<std::unique_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuItem>& items,
+                                                   std::function<void(std::string_view)> on_item) {
     auto impl = std::make_unique<Impl>();
     impl->on_item = std::move(on_item);
     impl->ids.reserve(items.size());
     impl->menu = gtk_menu_new();
     if (impl->menu == nullptr) {
-        return std::unexpected(std::string("the menu could not be created"));
+        return fail("the menu could not be created");
     }
     g_object_ref_sink(impl->menu);
     for (const TrayMenuItem& entry : items) {
@@ -265,10 +267,10 @@ void Tray::Impl::show_fallback(bool shown) {
 }
 #pragma GCC diagnostic pop
 
-std::expected<std::unique_ptr<Tray>, std::string> Tray::create(const TrayIcon& icon,
-                                                               std::function<void(TrayEvent)> on_event) {
+Result<std::unique_ptr<Tray>> Tray::create(const TrayIcon& icon,
+                                           std::function<void(TrayEvent)> on_event) {
     if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width * icon.height * 4)) {
-        return std::unexpected(std::string("the tray icon's pixels do not match its size"));
+        return fail("the tray icon's pixels do not match its size");
     }
     auto impl = std::make_unique<Impl>();
     impl->icon = icon;
@@ -287,7 +289,7 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::create(const TrayIcon& i
     if (impl->object_id == 0) {
         std::string text = error->message;
         g_error_free(error);
-        return std::unexpected(text);
+        return fail(text);
     }
     impl->bus_name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
     GVariant* owned = g_dbus_connection_call_sync(impl->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -297,7 +299,7 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::create(const TrayIcon& i
     if (owned == nullptr) {
         std::string text = error->message;
         g_error_free(error);
-        return std::unexpected(text);
+        return fail(text);
     }
     g_variant_unref(owned);
     impl->watch_id = g_bus_watch_name_on_connection(impl->bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,

@@ -4,13 +4,13 @@
 // The menu is ours and is never attached to the icon: a click decides whether it opens.
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
 #include "platform/tray_events.h"
 
 namespace vellum_quills::platform {
@@ -22,8 +22,8 @@ struct TrayMenuItem {
 
 class TrayMenu {
 public:
-    static std::expected<std::unique_ptr<TrayMenu>, std::string> create(const std::vector<TrayMenuItem>& items,
-                                                                        std::function<void(std::string_view id)> on_item);
+    static Result<std::unique_ptr<TrayMenu>> create(const std::vector<TrayMenuItem>& items,
+                                                    std::function<void(std::string_view id)> on_item);
     ~TrayMenu();
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
@@ -48,8 +48,8 @@ struct TrayIcon {
 
 class Tray {
 public:
-    static std::expected<std::unique_ptr<Tray>, std::string> create(const TrayIcon& icon,
-                                                                    std::function<void(TrayEvent)> on_event);
+    static Result<std::unique_ptr<Tray>> create(const TrayIcon& icon,
+                                                std::function<void(TrayEvent)> on_event);
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;

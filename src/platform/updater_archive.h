@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/result.h"
 
 namespace vellum_quills::platform {
 
@@ -17,7 +18,7 @@ inline constexpr std::uint64_t max_release_executable_size = 512ull * 1024 * 102
 // `executable_name` (optionally written "./name"). Absolute names, names with "..", links, folders
 // and any other entry are refused, so nothing in a release can reach outside the one file we install.
 // Call only on bytes whose signature has been verified.
-[[nodiscard]] std::expected<std::vector<std::byte>, std::string> extract_release_executable(
+[[nodiscard]] Result<std::vector<std::byte>> extract_release_executable(
     std::span<const std::byte> archive, std::string_view executable_name,
     std::uint64_t max_size = max_release_executable_size);
 

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <libsoup/soup.h>
+
+#include "common/result.h"
 
 namespace vellum_quills::platform {
 
@@ -19,7 +20,7 @@ struct FetchError {
     std::string detail;  // a lower-case clause, e.g. "the server answered HTTP 404 Not Found"
 };
 
-using FetchResult = std::expected<std::vector<std::byte>, FetchError>;
+using FetchResult = Result<std::vector<std::byte>, FetchError>;
 
 struct FetchRequest {
     std::string url;

@@ -11,41 +11,31 @@
 
 #include <fmt/format.h>
 
+#include "common/posix_io.h"
+
 namespace vellum_quills::platform {
 namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
-bool write_all(int descriptor, std::span<const std::byte> contents) {
-    while (!contents.empty()) {
-        auto written = ::write(descriptor, contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        contents = contents.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Removes the half-written file and hands the error on, keeping errno of the failed step.
-std::unexpected<std::string> abandon(const std::string& temporary, int descriptor, std::string message) {
+std::unexpected<Error> abandon(const std::string& temporary, int descriptor, std::string message) {
     if (descriptor >= 0) ::close(descriptor);
     ::unlink(temporary.c_str());
-    return std::unexpected(std::move(message));
+    return fail(std::move(message));
 }
 
 }  // namespace
 
-std::expected<void, std::string> install_executable(const std::filesystem::path& installed,
-                                                    std::span<const std::byte> contents) {
+Result<void> install_executable(const std::filesystem::path& installed,
+                                std::span<const std::byte> contents) {
     struct stat current {};
     if (::stat(installed.c_str(), &current) != 0) {
-        return std::unexpected(
+        return fail(
             fmt::format("The installed program {} cannot be found: {}", installed.string(), system_error_text(errno)));
     }
     if (!S_ISREG(current.st_mode)) {
-        return std::unexpected(fmt::format("The installed program {} is not a file.", installed.string()));
+        return fail(fmt::format("The installed program {} is not a file.", installed.string()));
     }
     auto folder = installed.parent_path();
     if (folder.empty()) folder = ".";
@@ -56,17 +46,22 @@ std::expected<void, std::string> install_executable(const std::filesystem::path&
     template_name.push_back('\0');
     int descriptor = ::mkostemp(template_name.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        return std::unexpected(fmt::format("The update cannot be installed: the folder {} cannot be written to ({}).",
+        return fail(fmt::format("The update cannot be installed: the folder {} cannot be written to ({}).",
                                            folder.string(), system_error_text(errno)));
     }
     temporary.assign(template_name.data());
 
-    if (::fchmod(descriptor, current.st_mode & 07777) != 0 || !write_all(descriptor, contents) ||
-        ::fsync(descriptor) != 0) {
-        int error = errno;
-        return abandon(
-            temporary, descriptor,
-            fmt::format("The update could not be written to {}: {}", folder.string(), system_error_text(error)));
+    std::string failure;
+    if (::fchmod(descriptor, current.st_mode & 07777) != 0) {
+        failure = system_error_text(errno);
+    } else if (auto written = write_all(descriptor, contents); !written) {
+        failure = written.error().to_string();
+    } else if (::fsync(descriptor) != 0) {
+        failure = system_error_text(errno);
+    }
+    if (!failure.empty()) {
+        return abandon(temporary, descriptor,
+                       fmt::format("The update could not be written to {}: {}", folder.string(), failure));
     }
     if (::close(descriptor) != 0) {
         int error = errno;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace vellum_quills::platform {
 
@@ -24,7 +25,7 @@ struct ReleaseManifest {
 };
 
 // The error is a sentence the update dialog can show as it stands.
-[[nodiscard]] std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view text);
+[[nodiscard]] Result<ReleaseManifest> parse_release_manifest(std::string_view text);
 
 // True for an absolute "https://" address with a host; anything else is never fetched.
 [[nodiscard]] bool is_https_address(std::string_view address);

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
+#include "common/result.h"
+
 namespace vellum_quills::platform {
 namespace {
 
@@ -54,17 +56,17 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id) {
     return fmt::format("{:X}", number);
 }
 
-std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view setting) {
+Result<MinisignPublicKey> parse_minisign_public_key(std::string_view setting) {
     constexpr const char* invalid = "The update public key is not a minisign public key.";
-    if (!ensure_sodium()) return std::unexpected("The signature library could not be initialised.");
+    if (!ensure_sodium()) return fail("The signature library could not be initialised.");
     auto file = decode_base64(setting, wrapping);
-    if (!file) return std::unexpected(invalid);
+    if (!file) return fail(invalid);
     std::string_view text{reinterpret_cast<const char*>(file->data()), file->size()};
     auto lines = lines_of(text);
-    if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return std::unexpected(invalid);
+    if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return fail(invalid);
     auto key_line = decode_base64(lines[1]);
     if (!key_line || key_line->size() != 42 || (*key_line)[0] != 'E' || (*key_line)[1] != 'd') {
-        return std::unexpected(invalid);
+        return fail(invalid);
     }
     MinisignPublicKey key;
     std::copy_n(key_line->begin() + 2, key.key_id.size(), key.key_id.begin());
@@ -72,31 +74,31 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::str
     return key;
 }
 
-std::expected<void, std::string> verify_minisign(std::span<const std::byte> data, std::string_view signature_base64,
-                                                 const MinisignPublicKey& key) {
+Result<void> verify_minisign(std::span<const std::byte> data, std::string_view signature_base64,
+                             const MinisignPublicKey& key) {
     constexpr const char* malformed = "The release signature is not a minisign signature.";
-    if (!ensure_sodium()) return std::unexpected("The signature library could not be initialised.");
+    if (!ensure_sodium()) return fail("The signature library could not be initialised.");
     auto file = decode_base64(signature_base64, wrapping);
-    if (!file) return std::unexpected(malformed);
+    if (!file) return fail(malformed);
     std::string_view text{reinterpret_cast<const char*>(file->data()), file->size()};
     auto lines = lines_of(text);
     if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix)) {
-        return std::unexpected(malformed);
+        return fail(malformed);
     }
     auto signature = decode_base64(lines[1]);
     auto global_signature = decode_base64(lines[3]);
     if (!signature || signature->size() != 2 + 8 + crypto_sign_BYTES || !global_signature ||
         global_signature->size() != crypto_sign_BYTES) {
-        return std::unexpected(malformed);
+        return fail(malformed);
     }
     // Only the pre-hashed form: the legacy form signs the raw bytes, which minisign itself no longer makes.
     if ((*signature)[0] != 'E' || (*signature)[1] != 'D') {
-        return std::unexpected("The release signature uses a signature form that is not accepted.");
+        return fail("The release signature uses a signature form that is not accepted.");
     }
     std::array<std::uint8_t, 8> key_id{};
     std::copy_n(signature->begin() + 2, key_id.size(), key_id.begin());
     if (key_id != key.key_id) {
-        return std::unexpected(fmt::format("The release was signed by another key ({}), not the update key ({}).",
+        return fail(fmt::format("The release was signed by another key ({}), not the update key ({}).",
                                            minisign_key_id_text(key_id), minisign_key_id_text(key.key_id)));
     }
     const std::uint8_t* signature_bytes = signature->data() + 10;
@@ -106,7 +108,7 @@ std::expected<void, std::string> verify_minisign(std::span<const std::byte> data
     crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
                        nullptr, 0);
     if (crypto_sign_verify_detached(signature_bytes, digest.data(), digest.size(), key.key.data()) != 0) {
-        return std::unexpected("The release signature does not match the downloaded file.");
+        return fail("The release signature does not match the downloaded file.");
     }
 
     auto trusted_comment = lines[2].substr(trusted_prefix.size());
@@ -114,7 +116,7 @@ std::expected<void, std::string> verify_minisign(std::span<const std::byte> data
     signed_comment.insert(signed_comment.end(), trusted_comment.begin(), trusted_comment.end());
     if (crypto_sign_verify_detached(global_signature->data(), signed_comment.data(), signed_comment.size(),
                                     key.key.data()) != 0) {
-        return std::unexpected("The trusted comment of the release signature does not verify.");
+        return fail("The trusted comment of the release signature does not verify.");
     }
     return {};
 }

@@ -3,10 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace vellum_quills::platform {
 
@@ -17,14 +18,14 @@ struct MinisignPublicKey {
 
 // `setting` is the base64 text of a minisign public-key file (its untrusted comment line and its key
 // line), as the build carries it.
-[[nodiscard]] std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view setting);
+[[nodiscard]] Result<MinisignPublicKey> parse_minisign_public_key(std::string_view setting);
 
 // Checks `data` against the base64 text of a minisign signature file: the pre-hashed (BLAKE2b-512)
 // Ed25519 signature by `key`, then the global signature over that signature and its trusted comment.
 // The error is a sentence for the update dialog.
-[[nodiscard]] std::expected<void, std::string> verify_minisign(std::span<const std::byte> data,
-                                                               std::string_view signature_base64,
-                                                               const MinisignPublicKey& key);
+[[nodiscard]] Result<void> verify_minisign(std::span<const std::byte> data,
+                                           std::string_view signature_base64,
+                                           const MinisignPublicKey& key);
 
 // The key id as minisign prints it (upper-case hex digits, no leading zeros).
 [[nodiscard]] std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id);

@@ -9,6 +9,7 @@
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "platform/updater_archive.h"
 #include "platform/updater_fetch.h"
 #include "platform/updater_install.h"
@@ -50,7 +51,7 @@ std::string fetch_error_text(std::string_view operation, std::uint32_t timeout_m
 
 struct UpdaterState {
     UpdaterSettings settings;
-    std::expected<MinisignPublicKey, std::string> public_key;
+    Result<MinisignPublicKey> public_key;
     SoupSession* session = nullptr;
     std::string session_error;
     std::map<std::int64_t, UpdateHandle> handles;
@@ -122,7 +123,7 @@ NativeUpdater::~NativeUpdater() {
 
 void NativeUpdater::check(std::uint32_t timeout_ms, UpdaterReply reply) {
     auto state = state_;
-    if (!state->session_error.empty()) return reply(std::unexpected(state->session_error));
+    if (!state->session_error.empty()) return reply(fail(state->session_error));
     if (!state->public_key) return reply(std::unexpected(state->public_key.error()));
 
     FetchRequest request{.url = state->settings.feed_url,
@@ -131,7 +132,7 @@ void NativeUpdater::check(std::uint32_t timeout_ms, UpdaterReply reply) {
                          .on_response = {},
                          .on_chunk = {}};
     fetch_for(state, std::move(request), [state, timeout_ms, reply = std::move(reply)](FetchResult result) {
-        if (!result) return reply(std::unexpected(fetch_error_text("update check", timeout_ms, result.error())));
+        if (!result) return reply(fail(fetch_error_text("update check", timeout_ms, result.error())));
         std::string_view text{reinterpret_cast<const char*>(result->data()), result->size()};
         auto manifest = parse_release_manifest(text);
         if (!manifest) return reply(std::unexpected(manifest.error()));
@@ -156,9 +157,9 @@ void NativeUpdater::download(std::int64_t rid, std::uint32_t timeout_ms, Updater
                              UpdaterReply reply) {
     auto state = state_;
     UpdateHandle* handle = state->handle(rid);
-    if (handle == nullptr) return reply(std::unexpected(fmt::format("There is no update with the handle {}.", rid)));
-    if (handle->download != nullptr) return reply(std::unexpected("This update is already being downloaded."));
-    if (handle->installing) return reply(std::unexpected("This update is being installed."));
+    if (handle == nullptr) return reply(fail(fmt::format("There is no update with the handle {}.", rid)));
+    if (handle->download != nullptr) return reply(fail("This update is already being downloaded."));
+    if (handle->installing) return reply(fail("This update is being installed."));
     handle->verified.reset();
 
     auto progress = std::make_shared<UpdaterProgress>(std::move(on_progress));
@@ -183,14 +184,14 @@ void NativeUpdater::download(std::int64_t rid, std::uint32_t timeout_ms, Updater
         state, std::move(request), [state, rid, timeout_ms, emit, reply = std::move(reply)](FetchResult result) {
             UpdateHandle* current = state->handle(rid);
             if (current != nullptr) current->download = nullptr;
-            if (!result) return reply(std::unexpected(fetch_error_text("download", timeout_ms, result.error())));
+            if (!result) return reply(fail(fetch_error_text("download", timeout_ms, result.error())));
             emit("Finished", nullptr);
             if (current == nullptr)
-                return reply(std::unexpected("The update was released before its download finished."));
+                return reply(fail("The update was released before its download finished."));
 
             // The signature is checked over exactly these bytes before anything reads them as an archive.
             auto bytes = std::make_shared<const Bytes>(std::move(*result));
-            auto verdict = std::make_shared<std::expected<void, std::string>>();
+            auto verdict = std::make_shared<Result<void>>();
             auto signature = current->release.signature;
             auto key = *state->public_key;
             run_on_worker(
@@ -200,7 +201,7 @@ void NativeUpdater::download(std::int64_t rid, std::uint32_t timeout_ms, Updater
                     if (!*verdict) return reply(std::unexpected(verdict->error()));
                     UpdateHandle* verified = state->handle(rid);
                     if (verified == nullptr) {
-                        return reply(std::unexpected("The update was released before its download finished."));
+                        return reply(fail("The update was released before its download finished."));
                     }
                     verified->verified = bytes;
                     reply("null");
@@ -211,14 +212,14 @@ void NativeUpdater::download(std::int64_t rid, std::uint32_t timeout_ms, Updater
 void NativeUpdater::install(std::int64_t rid, UpdaterReply reply) {
     auto state = state_;
     UpdateHandle* handle = state->handle(rid);
-    if (handle == nullptr) return reply(std::unexpected(fmt::format("There is no update with the handle {}.", rid)));
-    if (handle->installing) return reply(std::unexpected("This update is already being installed."));
-    if (!handle->verified) return reply(std::unexpected("The update has not been downloaded and verified."));
-    if (state->settings.executable.empty()) return reply(std::unexpected("The installed program cannot be located."));
+    if (handle == nullptr) return reply(fail(fmt::format("There is no update with the handle {}.", rid)));
+    if (handle->installing) return reply(fail("This update is already being installed."));
+    if (!handle->verified) return reply(fail("The update has not been downloaded and verified."));
+    if (state->settings.executable.empty()) return reply(fail("The installed program cannot be located."));
 
     handle->installing = true;
     auto bytes = handle->verified;
-    auto outcome = std::make_shared<std::expected<void, std::string>>();
+    auto outcome = std::make_shared<Result<void>>();
     auto settings = state->settings;
     run_on_worker(
         [bytes, outcome, settings] {

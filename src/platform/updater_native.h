@@ -1,19 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/result.h"
 #include "platform/updater_settings.h"
 
 namespace vellum_quills::platform {
 
 // One answer to the page: compact JSON text, or the error text the page shows (the bridge's `Answer`).
-using UpdaterAnswer = std::expected<std::string, std::string>;
+using UpdaterAnswer = Result<std::string>;
 using UpdaterReply = std::function<void(UpdaterAnswer)>;
 // One "updater-progress" payload: {rid, event, data}.
 using UpdaterProgress = std::function<void(const nlohmann::json& payload)>;

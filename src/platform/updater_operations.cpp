@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/result.h"
 #include "main/command_texts.h"
 
 namespace vellum_quills::platform {
@@ -15,14 +16,14 @@ constexpr std::string_view progress_event = "updater-progress";
 
 // Reads a whole number from `minimum` to `maximum`, or says what is wrong in the same words as the
 // program's commands. Script numbers may arrive as doubles; only whole ones name a handle or a limit.
-std::expected<std::int64_t, std::string> whole_number(std::string_view command, const nlohmann::json& args,
-                                                      const char* key, std::int64_t minimum, std::int64_t maximum) {
+Result<std::int64_t> whole_number(std::string_view command, const nlohmann::json& args,
+                                  const char* key, std::int64_t minimum, std::int64_t maximum) {
     auto found = args.find(key);
-    if (found == args.end()) return std::unexpected(command_texts::missing_argument(command, key));
+    if (found == args.end()) return fail(command_texts::missing_argument(command, key));
     double number = found->is_number() ? found->get<double>() : std::nan("");
     if (!std::isfinite(number) || number != std::floor(number) || number < static_cast<double>(minimum) ||
         number > static_cast<double>(maximum)) {
-        return std::unexpected(command_texts::invalid_argument(
+        return fail(command_texts::invalid_argument(
             command, key, fmt::format("expected a whole number from {} to {}", minimum, maximum)));
     }
     return static_cast<std::int64_t>(number);
@@ -32,13 +33,12 @@ constexpr std::int64_t max_timeout = std::numeric_limits<std::uint32_t>::max();
 // Handles are counted up from 1; a double holds every one of them exactly.
 constexpr std::int64_t max_rid = std::int64_t{1} << 53;
 
-std::expected<std::uint32_t, std::string> timeout_of(std::string_view command, const nlohmann::json& args) {
-    auto timeout = whole_number(command, args, "timeout", 1, max_timeout);
-    if (!timeout) return std::unexpected(timeout.error());
-    return static_cast<std::uint32_t>(*timeout);
+Result<std::uint32_t> timeout_of(std::string_view command, const nlohmann::json& args) {
+    VQ_TRY_ASSIGN(auto timeout, whole_number(command, args, "timeout", 1, max_timeout));
+    return static_cast<std::uint32_t>(timeout);
 }
 
-std::expected<std::int64_t, std::string> rid_of(std::string_view command, const nlohmann::json& args) {
+Result<std::int64_t> rid_of(std::string_view command, const nlohmann::json& args) {
     return whole_number(command, args, "rid", 0, max_rid);
 }
 

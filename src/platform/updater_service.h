@@ -31,7 +31,7 @@ public:
     void close(const nlohmann::json&, Reply reply) override { refuse(reply); }
 
 private:
-    static void refuse(const Reply& reply) { reply(std::unexpected(std::string(updater_unavailable))); }
+    static void refuse(const Reply& reply) { reply(fail(updater_unavailable)); }
 };
 
 }  // namespace vellum_quills::platform

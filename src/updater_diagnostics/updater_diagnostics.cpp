@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/posix_io.h"
+
 namespace vellum_quills::updater_diagnostics {
 
 namespace {
@@ -19,7 +21,7 @@ std::string json_string(std::string_view text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::unexpected<std::string> io_error(int code) { return std::unexpected(std::generic_category().message(code)); }
+std::unexpected<Error> io_error(int code) { return std::unexpected(system_error(code)); }
 
 // Closes on every way out of `record`.
 class FileDescriptor {
@@ -58,26 +60,18 @@ std::uint64_t now_milliseconds() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
 }
 
-std::expected<void, std::string> UpdaterDiagnostics::record(std::string_view event,
-                                                            std::optional<std::string_view> detail) {
+Result<void> UpdaterDiagnostics::record(std::string_view event,
+                                        std::optional<std::string_view> detail) {
     std::lock_guard guard(lock_);
     std::error_code code;
     if (log_path_.has_parent_path()) std::filesystem::create_directories(log_path_.parent_path(), code);
-    if (code) return std::unexpected(code.message());
+    if (code) return fail(code.message());
 
     FileDescriptor file(::open(log_path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (file.get() < 0) return io_error(errno);
 
     const std::string line = record_line(now_milliseconds(), static_cast<std::uint32_t>(::getpid()), event, detail) + '\n';
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(file.get(), rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return io_error(errno);
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    VQ_TRY(write_all(file.get(), line));
     return {};
 }
 

@@ -5,12 +5,13 @@
 // the user's machine.
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace vellum_quills::updater_diagnostics {
 
@@ -26,8 +27,8 @@ public:
     // Appends one record, creating the folder (0777) and the file (0666) before the umask when they
     // are missing. Safe from many threads: the lines of this process never interleave. Fails with
     // the system's text for the I/O error that stopped it ("Permission denied", ...).
-    [[nodiscard]] std::expected<void, std::string> record(std::string_view event,
-                                                          std::optional<std::string_view> detail);
+    [[nodiscard]] Result<void> record(std::string_view event,
+                                      std::optional<std::string_view> detail);
 
 private:
     std::filesystem::path log_path_;

@@ -156,7 +156,7 @@ TEST_F(AgentSkill, PlaceholdersInsidePathsStayAsTheyAre) {
 TEST_F(AgentSkill, InstallWithoutSkillsFoldersFailsAndCreatesNothing) {
     const auto installed = install(home, executable, library, false);
     ASSERT_FALSE(installed.has_value());
-    EXPECT_EQ(installed.error(), "No agent skill folders found. Looked for .agents/skills, .claude/skills, "
+    EXPECT_EQ(installed.error().to_string(), "No agent skill folders found. Looked for .agents/skills, .claude/skills, "
                                  ".codex/skills, .omp/agent/skills under " + home.string() + ".");
     EXPECT_TRUE(fs::is_empty(home));
 }
@@ -168,7 +168,7 @@ TEST_F(AgentSkill, InstallWritesIntoEveryExistingSkillsFolder) {
     write_bytes(skill_file(".omp/agent/skills"), "\xFF\xFE not text");
 
     const auto installed = install(home, executable, library, false);
-    ASSERT_TRUE(installed.has_value()) << installed.error();
+    ASSERT_TRUE(installed.has_value()) << installed.error().to_string();
     EXPECT_EQ(*installed, (std::vector<fs::path>{skill_file(".claude/skills"), skill_file(".omp/agent/skills")}));
     const std::string expected = render(executable, library, false);
     for (const fs::path& file : *installed) EXPECT_EQ(read_bytes(file), expected) << file;
@@ -191,7 +191,7 @@ TEST_F(AgentSkill, InstallStopsAtTheFirstFailingWrite) {
 
     const auto installed = install(home, executable, library, false);
     ASSERT_FALSE(installed.has_value());
-    EXPECT_EQ(installed.error(), "Could not write " + skill_file(".agents/skills").string() + ": Is a directory");
+    EXPECT_EQ(installed.error().to_string(), "Could not write " + skill_file(".agents/skills").string() + ": Is a directory");
     EXPECT_FALSE(fs::exists(skill_file(".codex/skills")));
 }
 
@@ -205,10 +205,8 @@ TEST_F(AgentSkill, RefreshRewritesOnlyInstalledCopiesThatDiffer) {
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(skill_file(".claude/skills"), old_time);
 
-    std::ostringstream errors;
-    refresh(home, executable, library, false, errors);
+    EXPECT_TRUE(refresh(home, executable, library, false).empty());
 
-    EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(read_bytes(skill_file(".agents/skills")), current);
     EXPECT_EQ(fs::last_write_time(skill_file(".claude/skills")), old_time);
     EXPECT_TRUE(fs::is_empty(home / ".codex/skills"));
@@ -217,9 +215,7 @@ TEST_F(AgentSkill, RefreshRewritesOnlyInstalledCopiesThatDiffer) {
 }
 
 TEST_F(AgentSkill, RefreshWithoutSkillsFoldersDoesNothing) {
-    std::ostringstream errors;
-    refresh(home, executable, library, true, errors);
-    EXPECT_EQ(errors.str(), "");
+    EXPECT_TRUE(refresh(home, executable, library, true).empty());
     EXPECT_TRUE(fs::is_empty(home));
 }
 
@@ -231,15 +227,13 @@ TEST_F(AgentSkill, RefreshReportsAFailedRewriteAndGoesOn) {
     fs::create_symlink(unwritable, skill_file(".agents/skills"));
     write_bytes(skill_file(".claude/skills"), "old text");
 
-    std::ostringstream errors;
-    refresh(home, executable, library, false, errors);
+    const std::vector<Error> failures = refresh(home, executable, library, false);
 
-    const std::string prefix = "Agent skill refresh: Could not write " + skill_file(".agents/skills").string() + ": ";
-    const auto reported = lines_of(errors.str());
-    ASSERT_EQ(reported.size(), 1u) << errors.str();
-    EXPECT_EQ(reported[0].rfind(prefix, 0), 0u) << reported[0];
-    EXPECT_GT(reported[0].size(), prefix.size());
-    EXPECT_EQ(errors.str().back(), '\n');
+    const std::string prefix = "Could not write " + skill_file(".agents/skills").string() + ": ";
+    ASSERT_EQ(failures.size(), 1u);
+    const std::string reported = failures[0].to_string();
+    EXPECT_EQ(reported.rfind(prefix, 0), 0u) << reported;
+    EXPECT_GT(reported.size(), prefix.size());
     EXPECT_EQ(read_bytes(skill_file(".claude/skills")), render(executable, library, false));
 }
 

@@ -57,7 +57,7 @@ TEST(CliArguments, ParseIntoPositionalsOptionsAndFlags) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto args = parse_arguments(row.arguments);
-        ASSERT_TRUE(args.has_value()) << args.error();
+        ASSERT_TRUE(args.has_value()) << args.error().to_string();
         EXPECT_EQ(args->positionals, row.positionals);
         EXPECT_EQ(args->options, row.options);
         EXPECT_EQ(args->yes, row.yes);
@@ -84,7 +84,7 @@ TEST(CliArguments, RefuseUnknownOptionsAndMissingValues) {
         SCOPED_TRACE(row.name);
         auto args = parse_arguments(row.arguments);
         ASSERT_FALSE(args.has_value());
-        EXPECT_EQ(args.error(), row.message);
+        EXPECT_EQ(args.error().to_string(), row.message);
     }
 }
 
@@ -120,24 +120,24 @@ TEST(CliOperands, NumbersInStandardFormOnly) {
         SCOPED_TRACE(row.operand);
         auto value = number(row.operand, "a prompt id");
         if (row.value) {
-            ASSERT_TRUE(value.has_value()) << value.error();
+            ASSERT_TRUE(value.has_value()) << value.error().to_string();
             EXPECT_EQ(*value, *row.value);
         } else {
             ASSERT_FALSE(value.has_value());
-            EXPECT_EQ(value.error(), debug_quoted(row.operand) + " is not a prompt id.");
+            EXPECT_EQ(value.error().to_string(), debug_quoted(row.operand) + " is not a prompt id.");
         }
     }
 }
 
 TEST(CliOperands, MessagesNameTheOperand) {
     const std::string usage(USAGE);
-    EXPECT_EQ(number(std::nullopt, "a bank id").error(), "Missing a bank id.\n" + usage);
-    EXPECT_EQ(number("5x", "a prompt id").error(), "\"5x\" is not a prompt id.");
-    EXPECT_EQ(number("a\"b\\c\td\x01", "a tag id").error(), "\"a\\\"b\\\\c\\td\\u{1}\" is not a tag id.");
+    EXPECT_EQ(number(std::nullopt, "a bank id").error().to_string(), "Missing a bank id.\n" + usage);
+    EXPECT_EQ(number("5x", "a prompt id").error().to_string(), "\"5x\" is not a prompt id.");
+    EXPECT_EQ(number("a\"b\\c\td\x01", "a tag id").error().to_string(), "\"a\\\"b\\\\c\\td\\u{1}\" is not a tag id.");
 
     const std::vector<std::string> operands = {"7", ""};
     EXPECT_EQ(operand(operands, 1, "a bank name").value(), "");
-    EXPECT_EQ(operand(operands, 2, "an icon name").error(), "Missing an icon name.\n" + usage);
+    EXPECT_EQ(operand(operands, 2, "an icon name").error().to_string(), "Missing an icon name.\n" + usage);
 }
 
 TEST(CliOperands, DebugQuotingEscapesOnlyWhatIsInvisibleOrSpecial) {
@@ -185,11 +185,11 @@ TEST_F(CliStdin, DashReadsTheWholeInput) {
 TEST_F(CliStdin, OtherOperandsAreTheValueAndNoneIsMissing) {
     EXPECT_EQ(value_or_stdin("{\"id\":1}", -1).value(), "{\"id\":1}");
     EXPECT_EQ(value_or_stdin("", -1).value(), "");
-    EXPECT_EQ(value_or_stdin(std::nullopt, -1).error(), "Missing a JSON object.\n" + std::string(USAGE));
+    EXPECT_EQ(value_or_stdin(std::nullopt, -1).error().to_string(), "Missing a JSON object.\n" + std::string(USAGE));
 }
 
 TEST_F(CliStdin, RefusesInputThatIsNotText) {
-    EXPECT_EQ(value_or_stdin("-", input_with("{\"text\":\"\xff\"}")).error(),
+    EXPECT_EQ(value_or_stdin("-", input_with("{\"text\":\"\xff\"}")).error().to_string(),
               "Could not read stdin: stream did not contain valid UTF-8");
     // A descriptor that cannot be read gives the system's text.
     int directory = ::open("/", O_RDONLY | O_DIRECTORY);
@@ -197,19 +197,7 @@ TEST_F(CliStdin, RefusesInputThatIsNotText) {
     auto read = value_or_stdin("-", directory);
     ::close(directory);
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error(), "Could not read stdin: Is a directory");
-}
-
-TEST(CliText, ValidUtf8) {
-    EXPECT_TRUE(valid_utf8(""));
-    EXPECT_TRUE(valid_utf8("plain"));
-    EXPECT_TRUE(valid_utf8("é ✓ 😀"));
-    EXPECT_TRUE(valid_utf8(std::string("nul\0inside", 10)));
-    EXPECT_FALSE(valid_utf8("\xff"));
-    EXPECT_FALSE(valid_utf8("\xc3"));            // cut short
-    EXPECT_FALSE(valid_utf8("\xc0\xaf"));        // overlong
-    EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));    // a surrogate
-    EXPECT_FALSE(valid_utf8("ok\xf4\x90\x80\x80"));  // beyond U+10FFFF
+    EXPECT_EQ(read.error().to_string(), "Could not read stdin: Is a directory");
 }
 
 }  // namespace
@@ -237,7 +225,7 @@ TEST(CliLookup, AnIdWinsThenTheExactNameThenAnyCase) {
         EXPECT_EQ(bank.value_or(0), row.bank) << row.value;
         EXPECT_EQ(type.value_or(0), row.type) << row.value;
     }
-    EXPECT_EQ(find_by_id_or_name(banks, "Home", "bank").error(),
+    EXPECT_EQ(find_by_id_or_name(banks, "Home", "bank").error().to_string(),
               "There is no bank \"Home\". Run `overview` to see what exists.");
 }
 

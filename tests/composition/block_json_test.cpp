@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "common/result.h"
+
 namespace vellum_quills::composition {
 namespace {
 
@@ -14,8 +16,8 @@ std::string compact(const Block& block) {
 }
 
 template <class T>
-std::string outcome(const std::expected<T, std::string>& read) {
-    if (!read) return "error: " + read.error();
+std::string outcome(const Result<T>& read) {
+    if (!read) return "error: " + read.error().to_string();
     if constexpr (std::is_same_v<T, Block>) {
         return compact(*read);
     } else {
@@ -73,7 +75,7 @@ TEST(BlockJson, WrittenBlocksReadBackUnchanged) {
     write_json(text, Block{.id = std::nullopt, .key = "k", .mode = BlockMode::fixed, .shared = false, .options = {}});
     text += "]";
     const auto read = blocks_from_text(text);
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().to_string();
     ASSERT_EQ(read->size(), 2U);
     EXPECT_EQ((*read)[0], stored_block);
     EXPECT_EQ(blocks_from_json(nlohmann::json::parse(text)), read);
@@ -194,19 +196,19 @@ TEST(BlockJson, ReadsListsOfBlocks) {
 TEST(BlockJson, ReadsOptionsAndModesOnTheirOwn) {
     EXPECT_EQ(block_option_from_text(R"({"text":"a","name":"n"})"),
               (BlockOption{.id = std::nullopt, .name = "n", .text = "a", .flagged = false}));
-    EXPECT_EQ(block_option_from_json(nlohmann::json::parse(R"({"name":"n"})")).error(), "missing field `text`");
-    EXPECT_EQ(block_option_from_text("[1,\"n\",\"t\",false,0]").error(), "trailing characters at line 1 column 18");
+    EXPECT_EQ(block_option_from_json(nlohmann::json::parse(R"({"name":"n"})")).error().to_string(), "missing field `text`");
+    EXPECT_EQ(block_option_from_text("[1,\"n\",\"t\",false,0]").error().to_string(), "trailing characters at line 1 column 18");
     EXPECT_EQ(block_options_from_text(R"([{"text":"a"},[4,"n","b",true]])"),
               (std::vector<BlockOption>{BlockOption{.id = std::nullopt, .name = "", .text = "a", .flagged = false},
                                         BlockOption{.id = 4, .name = "n", .text = "b", .flagged = true}}));
-    EXPECT_EQ(block_options_from_text("[{\"text\":\"a\"},\n{\"id\":null}]").error(),
+    EXPECT_EQ(block_options_from_text("[{\"text\":\"a\"},\n{\"id\":null}]").error().to_string(),
               "missing field `text` at line 2 column 11");
-    EXPECT_EQ(block_options_from_json(nlohmann::json::parse(R"({"text":"a"})")).error(),
+    EXPECT_EQ(block_options_from_json(nlohmann::json::parse(R"({"text":"a"})")).error().to_string(),
               "invalid type: map, expected a sequence");
     EXPECT_EQ(block_mode_from_json(nlohmann::json::parse(R"({"fixed":null})")), BlockMode::fixed);
-    EXPECT_EQ(block_mode_from_json(nlohmann::json::parse(R"({})")).error(),
+    EXPECT_EQ(block_mode_from_json(nlohmann::json::parse(R"({})")).error().to_string(),
               "invalid value: map, expected map with a single key");
-    EXPECT_EQ(block_mode_from_text("true").error(),
+    EXPECT_EQ(block_mode_from_text("true").error().to_string(),
               "invalid type: boolean `true`, expected variant identifier at line 1 column 4");
 }
 

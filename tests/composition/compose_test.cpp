@@ -305,4 +305,44 @@ TEST(Compose, AdversarialTextsStayLinear) {
 }
 
 }  // namespace
+// The snapshot scans every template into one reused list; that scan must find exactly the markers
+// `markers` finds.
+TEST(FindMarkers, FindsWhatMarkersFinds) {
+    const std::string forty_one(41, 'k');
+    std::string accented;
+    for (int index = 0; index < 40; ++index) accented += "\u00e9";
+    const std::string texts[] = {
+        "",
+        "no markers",
+        "{{tone}}",
+        "{{ tone }} and {{Tone}}",
+        "{{}} {{ }} {{{a}}",
+        "{{{{a}}",
+        "{{a {{b}}",
+        "{{a}}}",
+        "{{a}b}}",
+        "{{a\nb}}",
+        "{{\ntone\n}}",
+        "{{open and never closed",
+        "{{a}} {{",
+        "}} {{b}}{{c}}",
+        "{{" + forty_one + "}} {{" + forty_one.substr(1) + "}}",
+        "{{" + accented + "}}",
+        "{{\u00a0wide\u3000}}",
+        "x{{{{{{y}}}}}}z",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::vector<MarkerView> found;
+        find_markers(text, found);
+        const std::vector<Marker> expected = markers(text);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            EXPECT_EQ(found[index].key, expected[index].key);
+            EXPECT_EQ(found[index].start, expected[index].start);
+            EXPECT_EQ(found[index].end, expected[index].end);
+        }
+    }
+}
+
 }  // namespace vellum_quills::composition

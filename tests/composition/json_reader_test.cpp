@@ -6,16 +6,18 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
+
 namespace vellum_quills::composition::json_reader {
 namespace {
 
 std::string error_text(std::string_view text) {
-    ReadResult<Value> value = parse(text);
+    Result<Value, ReadError> value = parse(text);
     return value ? "parsed" : to_string(value.error());
 }
 
 std::string described(std::string_view text) {
-    ReadResult<Value> value = parse(text);
+    Result<Value, ReadError> value = parse(text);
     return value ? describe(*value) : "error: " + to_string(value.error());
 }
 
@@ -69,7 +71,7 @@ TEST(JsonReader, StringsDecodeEscapesAndUtf8) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ReadResult<Value> value = parse(row.text);
+        Result<Value, ReadError> value = parse(row.text);
         ASSERT_TRUE(value) << to_string(value.error());
         ASSERT_NE(as_string(*value), nullptr);
         EXPECT_EQ(*as_string(*value), row.expected);
@@ -128,7 +130,7 @@ TEST(JsonReader, SyntaxErrorsNameWhereReadingStopped) {
 }
 
 TEST(JsonReader, KeepsMembersInOrderWithDuplicatesAndPositions) {
-    ReadResult<Value> value = parse("{\"b\": 1,\n \"a\": [true, null],\n \"b\": \"x\"}");
+    Result<Value, ReadError> value = parse("{\"b\": 1,\n \"a\": [true, null],\n \"b\": \"x\"}");
     ASSERT_TRUE(value) << to_string(value.error());
     const Object* object = as_object(*value);
     ASSERT_NE(object, nullptr);
@@ -148,7 +150,7 @@ TEST(JsonReader, KeepsMembersInOrderWithDuplicatesAndPositions) {
 TEST(JsonReader, ConvertsParsedValuesWithoutPositions) {
     const nlohmann::json json = nlohmann::json::parse(
         R"({"z":1,"a":[18446744073709551615,-3,2.5,"s",false,null,{}]})");
-    ReadResult<Value> value = from_json(json);
+    Result<Value, ReadError> value = from_json(json);
     ASSERT_TRUE(value);
     EXPECT_FALSE(value->end.has_value());
     const Object& object = std::get<Object>(value->data);
@@ -222,12 +224,12 @@ TEST(JsonReader, FieldWalkRefusesDuplicatesAndUnknownKeysWhereTheyStand) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ReadResult<Value> value = parse(row.text);
+        Result<Value, ReadError> value = parse(row.text);
         ASSERT_TRUE(value);
         std::string visited = "ok";
-        ReadResult<void> walked = for_each_field(*value, fields, row.unknown, [&](std::size_t index, const Member& member) -> ReadResult<void> {
+        Result<void, ReadError> walked = for_each_field(*value, fields, row.unknown, [&](std::size_t index, const Member& member) -> Result<void, ReadError> {
             if (index == 0) {
-                ReadResult<std::int64_t> id = read_i64(member.value);
+                Result<std::int64_t, ReadError> id = read_i64(member.value);
                 if (!id) return std::unexpected(id.error());
             }
             visited += fmt::format(" {}", fields[index]);
@@ -240,9 +242,9 @@ TEST(JsonReader, FieldWalkRefusesDuplicatesAndUnknownKeysWhereTheyStand) {
 TEST(JsonReader, ScalarAndVariantReadersUseTheReaderTexts) {
     constexpr std::array<std::string_view, 2> names = {"light", "dark"};
     auto variant = [&](std::string_view text, UnitValue unit) -> std::string {
-        ReadResult<Value> value = parse(text);
+        Result<Value, ReadError> value = parse(text);
         if (!value) return "syntax: " + to_string(value.error());
-        ReadResult<std::size_t> index = read_unit_variant(*value, names, "string or map", unit);
+        Result<std::size_t, ReadError> index = read_unit_variant(*value, names, "string or map", unit);
         return index ? std::to_string(*index) : to_string(index.error());
     };
     struct Row {

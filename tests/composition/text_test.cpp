@@ -128,5 +128,18 @@ TEST(Text, InvalidUtf8IsFoundAndReplaced) {
     }
 }
 
+// The command line refuses standard input that is not UTF-8 by this test.
+TEST(Text, ValidUtf8) {
+    EXPECT_TRUE(is_valid_utf8(""));
+    EXPECT_TRUE(is_valid_utf8("plain"));
+    EXPECT_TRUE(is_valid_utf8("é ✓ 😀"));
+    EXPECT_TRUE(is_valid_utf8(std::string("nul\0inside", 10)));
+    EXPECT_FALSE(is_valid_utf8("\xff"));
+    EXPECT_FALSE(is_valid_utf8("\xc3"));            // cut short
+    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));        // overlong
+    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));    // a surrogate
+    EXPECT_FALSE(is_valid_utf8("ok\xf4\x90\x80\x80"));  // beyond U+10FFFF
+}
+
 }  // namespace
 }  // namespace vellum_quills::composition

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/overloaded.h"
+#include "common/result.h"
 #include "library/records_json.h"
 
 namespace vellum_quills::library {
@@ -57,8 +57,8 @@ std::string summary(const Change& change) {
 }
 
 std::string outcome(const std::string& text) {
-    const std::expected<Change, std::string> change = read_change(nlohmann::json::parse(text));
-    return change ? summary(*change) : "error: " + change.error();
+    const Result<Change> change = read_change(nlohmann::json::parse(text));
+    return change ? summary(*change) : "error: " + change.error().to_string();
 }
 
 const std::string all_types =
@@ -213,8 +213,8 @@ TEST(ChangeJson, EveryKindReadsIntoItsPosition) {
     };
     for (std::size_t position = 0; position < std::size(rows); ++position) {
         SCOPED_TRACE(rows[position]);
-        const std::expected<Change, std::string> change = read_change(nlohmann::json::parse(rows[position]));
-        ASSERT_TRUE(change) << change.error();
+        const Result<Change> change = read_change(nlohmann::json::parse(rows[position]));
+        ASSERT_TRUE(change) << change.error().to_string();
         EXPECT_EQ(change->index(), position);
     }
     const auto arrangement = read_change(nlohmann::json::parse(R"(["setArrangement","type","recent"])"));
@@ -226,9 +226,9 @@ TEST(ChangeJson, EveryKindReadsIntoItsPosition) {
 TEST(ChangeJson, ReadFromTextNamesPositionsAndDuplicates) {
     namespace jr = composition::json_reader;
     auto from_text = [](std::string_view text) {
-        jr::ReadResult<jr::Value> tree = jr::parse(text);
+        Result<jr::Value, jr::ReadError> tree = jr::parse(text);
         if (!tree) return jr::to_string(tree.error());
-        jr::ReadResult<Change> change = read_change(*tree);
+        Result<Change, jr::ReadError> change = read_change(*tree);
         return change ? summary(*change) : jr::to_string(change.error());
     };
     EXPECT_EQ(from_text("{\"type\": \"renameBank\",\n \"id\": 1, \"name\": 2}"),

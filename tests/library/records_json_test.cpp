@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/result.h"
 #include "composition/json_reader.h"
 
 namespace vellum_quills::library {
@@ -156,7 +157,7 @@ TEST(RecordsJson, NamesEnumerationsBothWays) {
 TEST(RecordsJson, ReadsEnumerationsFromFieldValues) {
     namespace jr = composition::json_reader;
     auto outcome = [](auto read, std::string_view text) -> std::string {
-        jr::ReadResult<jr::Value> value = jr::from_json(nlohmann::json::parse(text));
+        Result<jr::Value, jr::ReadError> value = jr::from_json(nlohmann::json::parse(text));
         if (!value) return "syntax: " + jr::to_string(value.error());
         auto read_value = read(*value);
         return read_value ? std::string(to_string(*read_value)) : "error: " + jr::to_string(read_value.error());

@@ -333,46 +333,6 @@ TEST(PromptLabel, NameElseFirstNonBlankLineElseUntitled) {
     }
 }
 
-// The snapshot scans templates itself, to keep that scan free of allocations; it must find exactly
-// the markers composition finds.
-TEST(FindMarkers, FindsWhatCompositionFinds) {
-    const std::string forty_one(41, 'k');
-    std::string accented;
-    for (int index = 0; index < 40; ++index) accented += "\u00e9";
-    const std::string texts[] = {
-        "",
-        "no markers",
-        "{{tone}}",
-        "{{ tone }} and {{Tone}}",
-        "{{}} {{ }} {{{a}}",
-        "{{{{a}}",
-        "{{a {{b}}",
-        "{{a}}}",
-        "{{a}b}}",
-        "{{a\nb}}",
-        "{{\ntone\n}}",
-        "{{open and never closed",
-        "{{a}} {{",
-        "}} {{b}}{{c}}",
-        "{{" + forty_one + "}} {{" + forty_one.substr(1) + "}}",
-        "{{" + accented + "}}",
-        "{{\u00a0wide\u3000}}",
-        "x{{{{{{y}}}}}}z",
-    };
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        std::vector<MarkerView> found;
-        find_markers(text, found);
-        const std::vector<composition::Marker> expected = composition::markers(text);
-        ASSERT_EQ(found.size(), expected.size());
-        for (std::size_t index = 0; index < found.size(); ++index) {
-            EXPECT_EQ(found[index].key, expected[index].key);
-            EXPECT_EQ(found[index].start, expected[index].start);
-            EXPECT_EQ(found[index].end, expected[index].end);
-        }
-    }
-}
-
 // SQL decides whether a prompt has its own block of a shared key with SQLite's lower(trim(key)),
 // which folds only ASCII letters and strips only spaces, while the used block of a marker is chosen
 // with the full Unicode rule. Both results must come out as those rules give them, and the snapshot's

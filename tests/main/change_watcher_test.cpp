@@ -1,6 +1,7 @@
 // The watcher against a real file and a second connection, at a short interval so each case takes a
 // second or two; the watcher is stopped and joined at the end of every case.
 
+#include "common/result.h"
 #include "main/change_watcher.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST_F(ChangeWatcherTest, ABurstOfCommitsBetweenTwoPollsIsOneAnnouncement) {
     start();
     let_it_poll();
     // Holding the Database's lock keeps the watcher from polling while the five commits land.
-    auto burst = database_->access([this](library::Library&) -> library::Result<void> {
+    auto burst = database_->access([this](library::Library&) -> Result<void> {
         for (int index = 0; index < 5; ++index) commit_elsewhere("Burst " + std::to_string(index));
         std::this_thread::sleep_for(interval * 2);
         return {};
@@ -88,7 +89,7 @@ TEST_F(ChangeWatcherTest, ThePanelsOwnChangesAreNotAnnounced) {
     auto changed = database_->access([](library::Library& library) {
         return library.apply(library::changes::CreateBank{"Mine"}, true);
     });
-    ASSERT_TRUE(changed) << changed.error();
+    ASSERT_TRUE(changed) << changed.error().to_string();
     let_it_poll();
     watcher_->stop();
     EXPECT_EQ(announced_, 0);

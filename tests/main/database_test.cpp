@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/result.h"
 #include "library/sqlite.h"
 #include "temporary_folder.h"
 
@@ -22,7 +23,7 @@ TEST(Database, OpensOnFirstAccessAndMapsStoreErrorsToText) {
     auto created = database.access([](library::Library& library) {
         return library.apply(library::changes::CreateBank{"Work"}, true);
     });
-    ASSERT_TRUE(created) << created.error();
+    ASSERT_TRUE(created) << created.error().to_string();
     EXPECT_TRUE(std::filesystem::exists(database.library_path()));
 
     struct Case {
@@ -40,7 +41,7 @@ TEST(Database, OpensOnFirstAccessAndMapsStoreErrorsToText) {
         SCOPED_TRACE(row.name);
         auto answer = database.access([&](library::Library& library) { return library.apply(row.change, true); });
         ASSERT_FALSE(answer);
-        EXPECT_EQ(answer.error(), row.expected);
+        EXPECT_EQ(answer.error().to_string(), row.expected);
     }
 }
 
@@ -54,8 +55,8 @@ TEST(Database, AFailedOpenIsRetriedByTheNextAccess) {
         return library.data_version();
     });
     ASSERT_FALSE(answer);
-    EXPECT_TRUE(answer.error().starts_with("Could not open " + database.library_path().string() + ": "))
-        << answer.error();
+    EXPECT_TRUE(answer.error().to_string().starts_with("Could not open " + database.library_path().string() + ": "))
+        << answer.error().to_string();
     EXPECT_FALSE(ran);
 
     std::filesystem::remove(folder / "data");
@@ -65,15 +66,15 @@ TEST(Database, AFailedOpenIsRetriedByTheNextAccess) {
 TEST(Database, TheLockIsReleasedWhenAnOperationThrows) {
     testing::TemporaryFolder folder;
     Database database(folder / "library.sqlite3", false);
-    EXPECT_THROW((void)database.access([](library::Library&) -> library::Result<int> {
+    EXPECT_THROW((void)database.access([](library::Library&) -> Result<int> {
         throw std::runtime_error("fault");
     }),
                  std::runtime_error);
     // Another thread gets the lock, and the library stayed open.
-    std::expected<std::int64_t, std::string> version;
+    Result<std::int64_t> version;
     std::thread([&] { version = database.access([](library::Library& library) { return library.data_version(); }); })
         .join();
-    EXPECT_TRUE(version) << version.error();
+    EXPECT_TRUE(version) << version.error().to_string();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "main/database.h"
 #include "main/dispatcher.h"
 #include "temporary_folder.h"
@@ -82,7 +83,7 @@ protected:
         diagnostics_ =
             std::make_unique<updater_diagnostics::UpdaterDiagnostics>(folder_ / "state/updater.jsonl");
         make_dispatcher(RuntimeFacts{"1.14.0", [this] { return home_result(); },
-                                     []() -> std::expected<std::filesystem::path, std::string> {
+                                     []() -> Result<std::filesystem::path> {
                                          return std::filesystem::path("/opt/vellum/vellum-quills");
                                      }});
     }
@@ -96,8 +97,8 @@ protected:
             std::move(facts));
     }
 
-    std::expected<std::filesystem::path, std::string> home_result() const {
-        if (!home_) return std::unexpected(std::string("unknown path"));
+    Result<std::filesystem::path> home_result() const {
+        if (!home_) return fail("unknown path");
         return *home_;
     }
 
@@ -114,13 +115,13 @@ protected:
         EXPECT_TRUE(loop_.run_until([&] { return replies > 0; })) << command << " never answered";
         loop_.run_pending();
         EXPECT_EQ(replies, 1) << command;
-        return answer.value_or(std::unexpected(std::string("no answer")));
+        return answer.value_or(fail("no answer"));
     }
 
     // The library's snapshot as the page receives it.
     nlohmann::ordered_json library_json() {
         Answer answer = call("load_library");
-        EXPECT_TRUE(answer) << answer.error();
+        EXPECT_TRUE(answer) << answer.error().to_string();
         return answer ? nlohmann::ordered_json::parse(*answer) : nlohmann::ordered_json();
     }
 

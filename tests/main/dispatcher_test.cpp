@@ -50,7 +50,7 @@ TEST_F(DispatcherTest, LoadLibraryAnswersTheSnapshotInItsKeyOrder) {
 
 TEST_F(DispatcherTest, ChangeLibraryAppliesTheChangeAndFollowsIt) {
     Answer answer = change({{"type", "createBank"}, {"name", "  Work  "}});
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << answer.error().to_string();
     const auto changed = nlohmann::ordered_json::parse(*answer);
     EXPECT_EQ(changed.begin().key(), "library");
     EXPECT_TRUE(changed["promptId"].is_null());
@@ -64,7 +64,7 @@ TEST_F(DispatcherTest, ComposeDraftAnswersTheComposedTextAsAJsonString) {
     const nlohmann::json blocks = nlohmann::json::parse(
         R"([{"key":"tone","mode":"one","options":[{"id":5,"text":"warm \"and\" kind"},{"id":6,"text":"cold"}]}])");
     Answer answer = call("compose_draft", {{"text", "Say it in a {{tone}} voice."}, {"blocks", blocks}, {"chosen", {5}}});
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << answer.error().to_string();
     EXPECT_EQ(*answer, R"("Say it in a warm \"and\" kind voice.")");
 }
 
@@ -128,7 +128,7 @@ TEST_F(DispatcherTest, MalformedArgumentsAnswerOneTextAndChangeNothing) {
         SCOPED_TRACE(row.name);
         Answer answer = call(row.command, row.args);
         ASSERT_FALSE(answer) << *answer;
-        EXPECT_EQ(answer.error(), row.expected);
+        EXPECT_EQ(answer.error().to_string(), row.expected);
     }
     EXPECT_EQ(file_bytes(database_->library_path()), before);
     EXPECT_EQ(bank_names(library_json()), (std::vector<std::string>{"Home", "Personal"}));
@@ -149,14 +149,14 @@ TEST_F(DispatcherTest, UnknownCommandsAreNotHandled) {
 
 TEST_F(DispatcherTest, RuntimeInfoKeepsItsKeyOrder) {
     Answer answer = call("runtime_info");
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << answer.error().to_string();
     EXPECT_EQ(*answer, R"({"testLibrary":false,"macOS":true,"updaterLogPath":)" +
                            nlohmann::json(diagnostics_->log_path().string()).dump() + R"(,"appVersion":"1.14.0"})");
 
     database_ = std::make_unique<Database>(folder_ / "testing/library.sqlite3", true);
     make_dispatcher(RuntimeFacts{"1.14.0", nullptr, nullptr});
     answer = call("runtime_info");
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << answer.error().to_string();
     EXPECT_EQ(nlohmann::json::parse(*answer)["testLibrary"], true);
 }
 
@@ -177,7 +177,7 @@ TEST_F(DispatcherTest, UpdaterTraceAnswersTheWriteError) {
     fs::create_directories(diagnostics_->log_path());
     Answer answer = call("updater_trace", {{"event", "check.current"}});
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "Is a directory");
+    EXPECT_EQ(answer.error().to_string(), "Is a directory");
 }
 
 TEST_F(DispatcherTest, SetDragRegionClampsWhatThePageSends) {
@@ -227,11 +227,11 @@ TEST_F(DispatcherTest, InstallAgentSkillWritesIntoTheSkillsFoldersThatExist) {
     fs::create_directories(*home_);
     Answer answer = call("install_agent_skill");
     ASSERT_FALSE(answer);
-    EXPECT_TRUE(answer.error().starts_with("No agent skill folders found.")) << answer.error();
+    EXPECT_TRUE(answer.error().to_string().starts_with("No agent skill folders found.")) << answer.error().to_string();
 
     fs::create_directories(*home_ / ".claude/skills");
     answer = call("install_agent_skill");
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << answer.error().to_string();
     const fs::path written = *home_ / ".claude/skills/vellum-quills/SKILL.md";
     EXPECT_EQ(*answer, nlohmann::json::array({written.string()}).dump());
     EXPECT_NE(file_bytes(written).find("/opt/vellum/vellum-quills"), std::string::npos);
@@ -239,7 +239,7 @@ TEST_F(DispatcherTest, InstallAgentSkillWritesIntoTheSkillsFoldersThatExist) {
     home_.reset();
     answer = call("install_agent_skill");
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "unknown path");
+    EXPECT_EQ(answer.error().to_string(), "unknown path");
 }
 
 TEST_F(DispatcherTest, FiveChangesAtOnceAreAllApplied) {
@@ -250,7 +250,7 @@ TEST_F(DispatcherTest, FiveChangesAtOnceAreAllApplied) {
             [&](Answer answer) { answers.push_back(std::move(answer)); }));
     }
     ASSERT_TRUE(loop_.run_until([&] { return answers.size() == 5; }));
-    for (const Answer& answer : answers) EXPECT_TRUE(answer) << answer.error();
+    for (const Answer& answer : answers) EXPECT_TRUE(answer) << answer.error().to_string();
     EXPECT_EQ(bank_names(library_json()),
               (std::vector<std::string>{"Bank 0", "Bank 1", "Bank 2", "Bank 3", "Bank 4", "Personal"}));
 }
@@ -277,7 +277,7 @@ TEST_F(DispatcherTest, ALibraryFromANewerProgramIsRefusedUnchanged) {
     const std::string before = file_bytes(database_->library_path());
     Answer answer = call("load_library");
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "Could not open " + database_->library_path().string() +
+    EXPECT_EQ(answer.error().to_string(), "Could not open " + database_->library_path().string() +
                                   ": This library was created by a newer app. It has not been changed.");
     EXPECT_EQ(file_bytes(database_->library_path()), before);
 

@@ -37,7 +37,7 @@ TEST(EmbeddedAssets, EveryRecordDecompressesToTheBuildsFile) {
         SCOPED_TRACE(std::string(asset.path));
         embedded.emplace(asset.path);
         auto bytes = decompress(asset);
-        ASSERT_TRUE(bytes) << bytes.error();
+        ASSERT_TRUE(bytes) << bytes.error().to_string();
         EXPECT_EQ(*bytes, file_bytes(page_folder / std::string(asset.path.substr(1))));
         EXPECT_EQ(find(asset.path), &asset);
     }
@@ -107,7 +107,7 @@ TEST(EmbeddedAssets, ADamagedStreamIsAnError) {
     const EmbeddedAsset damaged{"/broken.js", garbage, 10, {}, {}};
     auto bytes = decompress(damaged);
     ASSERT_FALSE(bytes);
-    EXPECT_EQ(bytes.error(), "The page file /broken.js is damaged.");
+    EXPECT_EQ(bytes.error().to_string(), "The page file /broken.js is damaged.");
 }
 
 }  // namespace

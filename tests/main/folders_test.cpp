@@ -34,7 +34,7 @@ TEST(Folders, FollowTheHomeAndXdgRules) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         auto folders = resolve(row.home, row.account, row.data_home, row.state_home);
-        ASSERT_TRUE(folders) << folders.error();
+        ASSERT_TRUE(folders) << folders.error().to_string();
         EXPECT_EQ(library_path(*folders, "local.vellum-quill"), row.library);
         EXPECT_EQ(log_path(*folders, "local.vellum-quill"), row.log);
     }
@@ -48,7 +48,7 @@ TEST(Folders, FollowTheHomeAndXdgRules) {
 TEST(Folders, NoHomeAtAllIsAnUnknownPath) {
     auto folders = resolve("", std::nullopt, "/data", "/state");
     ASSERT_FALSE(folders);
-    EXPECT_EQ(folders.error(), "unknown path");
+    EXPECT_EQ(folders.error().to_string(), "unknown path");
 }
 
 TEST(Folders, AnEmptyHomeVariableReadsTheAccount) {
@@ -59,13 +59,13 @@ TEST(Folders, AnEmptyHomeVariableReadsTheAccount) {
     if (previous) ::setenv("HOME", previous->c_str(), 1);
     const passwd* account = ::getpwuid(::getuid());
     ASSERT_NE(account, nullptr);
-    ASSERT_TRUE(home) << home.error();
+    ASSERT_TRUE(home) << home.error().to_string();
     EXPECT_EQ(*home, account->pw_dir);
 }
 
 TEST(Folders, TheRunningExecutableIsKnown) {
     auto executable = current_executable();
-    ASSERT_TRUE(executable) << executable.error();
+    ASSERT_TRUE(executable) << executable.error().to_string();
     EXPECT_EQ(executable->filename(), "vellum_quills_tests");
 }
 

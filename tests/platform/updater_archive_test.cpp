@@ -68,7 +68,7 @@ TEST(UpdaterArchive, ExtractsTheOneExecutable) {
     for (const char* name : {"vellum-quills", "./vellum-quills"}) {
         SCOPED_TRACE(name);
         auto executable = extract_release_executable(tar_gz({{name, Kind::file, program}}), "vellum-quills");
-        ASSERT_TRUE(executable) << executable.error();
+        ASSERT_TRUE(executable) << executable.error().to_string();
         EXPECT_EQ(text_of(*executable), program);
     }
 }
@@ -110,14 +110,14 @@ TEST(UpdaterArchive, RefusesEverythingButTheOneExecutable) {
         SCOPED_TRACE(row.name);
         auto executable = extract_release_executable(tar_gz(row.entries), "vellum-quills");
         ASSERT_FALSE(executable);
-        EXPECT_EQ(executable.error(), row.error);
+        EXPECT_EQ(executable.error().to_string(), row.error);
     }
 }
 
 TEST(UpdaterArchive, RefusesAnExecutableLargerThanTheLimit) {
     auto executable = extract_release_executable(tar_gz({{"vellum-quills", Kind::file, program}}), "vellum-quills", 8);
     ASSERT_FALSE(executable);
-    EXPECT_EQ(executable.error(), "The release archive's vellum-quills is larger than 8 bytes.");
+    EXPECT_EQ(executable.error().to_string(), "The release archive's vellum-quills is larger than 8 bytes.");
 }
 
 TEST(UpdaterArchive, RefusesBytesThatAreNoTarGz) {
@@ -129,7 +129,7 @@ TEST(UpdaterArchive, RefusesBytesThatAreNoTarGz) {
     for (const auto& bytes : {truncated, not_archive}) {
         auto executable = extract_release_executable(bytes, "vellum-quills");
         ASSERT_FALSE(executable);
-        EXPECT_TRUE(executable.error().starts_with("The release archive cannot be read: ")) << executable.error();
+        EXPECT_TRUE(executable.error().to_string().starts_with("The release archive cannot be read: ")) << executable.error().to_string();
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(UpdaterInstall, ReplacesTheExecutableKeepingItsPermissions) {
     ASSERT_EQ(::stat(executable.c_str(), &before), 0);
 
     auto installed = install_executable(executable, bytes_of(new_program));
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_TRUE(installed) << installed.error().to_string();
 
     EXPECT_EQ(read_file(executable), new_program);
     struct stat after {};
@@ -98,7 +98,7 @@ TEST_F(UpdaterInstall, ReadOnlyFolderFailsClearlyAndChangesNothing) {
         ::close(pipe_ends[0]);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
         auto installed = install_executable(executable, bytes_of(new_program));
-        std::string text = installed ? std::string{} : installed.error();
+        std::string text = installed ? std::string{} : installed.error().to_string();
         auto written = ::write(pipe_ends[1], text.data(), text.size());
         ::_exit(installed || written < 0 ? 1 : 0);
     }
@@ -122,7 +122,7 @@ TEST_F(UpdaterInstall, MissingExecutableIsReportedNotCreated) {
     fs::remove(executable);
     auto installed = install_executable(executable, bytes_of(new_program));
     ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error(),
+    EXPECT_EQ(installed.error().to_string(),
               "The installed program " + executable.string() + " cannot be found: No such file or directory");
     EXPECT_TRUE(names_in(bin).empty());
 }

@@ -12,7 +12,7 @@ TEST(UpdaterManifest, ReadsTheLinuxRelease) {
       "darwin-aarch64": {"url": "https://example.invalid/mac.tar.gz", "signature": "bWFj"},
       "linux-x86_64": {"url": "https://example.invalid/linux.tar.gz", "signature": "bGludXg="}
     }})");
-    ASSERT_TRUE(manifest) << manifest.error();
+    ASSERT_TRUE(manifest) << manifest.error().to_string();
     EXPECT_EQ(manifest->version, "1.15.0");
     EXPECT_EQ(manifest->notes, "Faster search.\nNew icons.");
     EXPECT_EQ(manifest->pub_date, "2026-12-01T09:00:00Z");
@@ -27,7 +27,7 @@ TEST(UpdaterManifest, NotesAndDateMayBeMissingOrNull) {
                "platforms": {"linux-x86_64": {"url": "https://h/a", "signature": "c2ln"}}})"}) {
         SCOPED_TRACE(text);
         auto manifest = parse_release_manifest(text);
-        ASSERT_TRUE(manifest) << manifest.error();
+        ASSERT_TRUE(manifest) << manifest.error().to_string();
         EXPECT_EQ(manifest->notes, std::nullopt);
         EXPECT_EQ(manifest->pub_date, std::nullopt);
     }
@@ -74,7 +74,7 @@ TEST(UpdaterManifest, RefusesWhatItCannotTrustOrUse) {
         SCOPED_TRACE(row.name);
         auto manifest = parse_release_manifest(row.text);
         ASSERT_FALSE(manifest);
-        EXPECT_EQ(manifest.error(), row.error);
+        EXPECT_EQ(manifest.error().to_string(), row.error);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "common/result.h"
 #include "main/app_config.h"
 
 namespace vellum_quills::platform {
@@ -38,14 +39,14 @@ protected:
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
         auto parsed = parse_minisign_public_key(base64(data_file("key.pub")));
-        ASSERT_TRUE(parsed) << parsed.error();
+        ASSERT_TRUE(parsed) << parsed.error().to_string();
         key = *parsed;
         payload = data_file("payload.txt");
         signature = data_file("payload.txt.minisig");
         ASSERT_FALSE(payload.empty());
     }
 
-    std::expected<void, std::string> verify(const std::string& data, const std::string& signature_file) const {
+    Result<void> verify(const std::string& data, const std::string& signature_file) const {
         return verify_minisign(bytes_of(data), base64(signature_file), key);
     }
 
@@ -67,7 +68,7 @@ TEST(UpdaterMinisignKeyId, PrintsLikeMinisignWithoutLeadingZeros) {
 
 TEST_F(UpdaterMinisign, AcceptsTheSignedFile) {
     auto verified = verify(payload, signature);
-    EXPECT_TRUE(verified) << verified.error();
+    EXPECT_TRUE(verified) << verified.error().to_string();
 }
 
 TEST_F(UpdaterMinisign, AcceptsSignatureBase64WrappedIntoLines) {
@@ -75,7 +76,7 @@ TEST_F(UpdaterMinisign, AcceptsSignatureBase64WrappedIntoLines) {
     for (std::size_t at = 76; at < wrapped.size(); at += 77) wrapped.insert(at, "\n");
     wrapped += "\n";
     auto verified = verify_minisign(bytes_of(payload), wrapped, key);
-    EXPECT_TRUE(verified) << verified.error();
+    EXPECT_TRUE(verified) << verified.error().to_string();
 }
 
 TEST_F(UpdaterMinisign, RefusesChangedOrForeignSignatures) {
@@ -115,16 +116,16 @@ TEST_F(UpdaterMinisign, RefusesChangedOrForeignSignatures) {
         SCOPED_TRACE(row.name);
         auto verified = verify(row.data, row.signature);
         ASSERT_FALSE(verified);
-        EXPECT_EQ(verified.error(), row.error);
+        EXPECT_EQ(verified.error().to_string(), row.error);
     }
     auto not_base64 = verify_minisign(bytes_of(payload), "%%%", key);
     ASSERT_FALSE(not_base64);
-    EXPECT_EQ(not_base64.error(), "The release signature is not a minisign signature.");
+    EXPECT_EQ(not_base64.error().to_string(), "The release signature is not a minisign signature.");
 }
 
 TEST(UpdaterMinisignKey, ReadsTheConfiguredReleaseKey) {
     auto key = parse_minisign_public_key(app_config::UPDATER.public_key);
-    EXPECT_TRUE(key) << key.error();
+    EXPECT_TRUE(key) << key.error().to_string();
 }
 
 TEST(UpdaterMinisignKey, RefusesWhatIsNotAPublicKey) {
@@ -139,7 +140,7 @@ TEST(UpdaterMinisignKey, RefusesWhatIsNotAPublicKey) {
         SCOPED_TRACE(row);
         auto key = parse_minisign_public_key(row);
         ASSERT_FALSE(key);
-        EXPECT_EQ(key.error(), "The update public key is not a minisign public key.");
+        EXPECT_EQ(key.error().to_string(), "The update public key is not a minisign public key.");
     }
 }
 

@@ -150,7 +150,7 @@ protected:
             if (answer) g_source_remove(guard);
         }
         g_main_loop_unref(loop);
-        if (!answer) return std::unexpected(std::string("no reply within 30 s"));
+        if (!answer) return fail("no reply within 30 s");
         return *answer;
     }
 
@@ -185,7 +185,7 @@ TEST_F(UpdaterNativeFeed, ChecksDownloadsVerifiesAndInstallsANewerRelease) {
     NativeUpdater service(settings(
         publish("good.json", manifest("1.15.0", feed->https("/releases/good.tar.gz"), "good.minisig").dump())));
     auto offer = check(service);
-    ASSERT_TRUE(offer) << offer.error();
+    ASSERT_TRUE(offer) << offer.error().to_string();
     Json answer = Json::parse(*offer);
     EXPECT_EQ(answer.dump(), Json({{"rid", answer.at("rid")},
                                    {"version", "1.15.0"},
@@ -198,7 +198,7 @@ TEST_F(UpdaterNativeFeed, ChecksDownloadsVerifiesAndInstallsANewerRelease) {
 
     std::vector<Json> events;
     auto downloaded = download(service, rid, &events);
-    ASSERT_TRUE(downloaded) << downloaded.error();
+    ASSERT_TRUE(downloaded) << downloaded.error().to_string();
     EXPECT_EQ(*downloaded, "null");
     auto size = fs::file_size(feed->folder / "files/releases/good.tar.gz");
     ASSERT_GE(events.size(), 3u);
@@ -213,7 +213,7 @@ TEST_F(UpdaterNativeFeed, ChecksDownloadsVerifiesAndInstallsANewerRelease) {
     EXPECT_EQ(read_file(executable), old_program) << "downloading installs nothing";
 
     auto installed = install_update(service, rid);
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_TRUE(installed) << installed.error().to_string();
     EXPECT_EQ(*installed, "null");
     EXPECT_EQ(read_file(executable), new_program);
     EXPECT_EQ(fs::status(executable).permissions(),
@@ -228,7 +228,7 @@ TEST_F(UpdaterNativeFeed, ChecksDownloadsVerifiesAndInstallsANewerRelease) {
 
     auto again = install_update(service, rid);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), "The update has not been downloaded and verified.");
+    EXPECT_EQ(again.error().to_string(), "The update has not been downloaded and verified.");
 }
 
 TEST_F(UpdaterNativeFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
@@ -296,12 +296,12 @@ TEST_F(UpdaterNativeFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
         }
 
         if (row.error.empty()) {
-            ASSERT_TRUE(result) << result.error();
+            ASSERT_TRUE(result) << result.error().to_string();
             EXPECT_EQ(*result, "null");
             EXPECT_EQ(rid, -1) << "nothing is offered";
         } else {
             ASSERT_FALSE(result) << "refused";
-            EXPECT_TRUE(result.error().starts_with(row.error)) << result.error();
+            EXPECT_TRUE(result.error().to_string().starts_with(row.error)) << result.error().to_string();
         }
         if (rid >= 0) {
             EXPECT_FALSE(install_update(service, rid)) << "a refused release cannot be installed";
@@ -320,24 +320,24 @@ TEST_F(UpdaterNativeFeed, TrustsOnlyTheConfiguredCertificateAuthorities) {
     NativeUpdater service(with_system_trust);
     auto offer = check(service);
     ASSERT_FALSE(offer);
-    EXPECT_EQ(offer.error(), "The update check failed: Unacceptable TLS certificate");
+    EXPECT_EQ(offer.error().to_string(), "The update check failed: Unacceptable TLS certificate");
 }
 
 TEST_F(UpdaterNativeFeed, ClosingTheHandleCancelsItsDownload) {
     NativeUpdater service(settings(publish(
         "slow-release.json", manifest("1.15.0", feed->https("/slow/releases/good.tar.gz"), "good.minisig").dump())));
     auto offer = check(service);
-    ASSERT_TRUE(offer) << offer.error();
+    ASSERT_TRUE(offer) << offer.error().to_string();
     auto rid = Json::parse(*offer).at("rid").get<std::int64_t>();
     auto downloaded = await([&](UpdaterReply reply) {
         service.download(rid, 120000, {}, std::move(reply));
         service.close(rid);
     });
     ASSERT_FALSE(downloaded);
-    EXPECT_EQ(downloaded.error(), "The download was cancelled.");
+    EXPECT_EQ(downloaded.error().to_string(), "The download was cancelled.");
     auto installed = install_update(service, rid);
     ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error(), "There is no update with the handle " + std::to_string(rid) + ".");
+    EXPECT_EQ(installed.error().to_string(), "There is no update with the handle " + std::to_string(rid) + ".");
 }
 
 TEST_F(UpdaterNativeFeed, DestroyingTheServiceSilencesWhatIsInFlight) {
@@ -368,10 +368,10 @@ TEST_F(UpdaterNativeFeed, PageOperationsReachTheUpdater) {
 
     // The page's numbers arrive as doubles.
     auto offer = call(&NativeUpdaterService::check, {{"timeout", 15000.0}});
-    ASSERT_TRUE(offer) << offer.error();
+    ASSERT_TRUE(offer) << offer.error().to_string();
     double rid = Json::parse(*offer).at("rid").get<double>();
     auto downloaded = call(&NativeUpdaterService::download, {{"rid", rid}, {"timeout", 120000.0}});
-    ASSERT_TRUE(downloaded) << downloaded.error();
+    ASSERT_TRUE(downloaded) << downloaded.error().to_string();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().first, "updater-progress");
     EXPECT_EQ(events.front().second.at("event"), "Started");
@@ -380,7 +380,7 @@ TEST_F(UpdaterNativeFeed, PageOperationsReachTheUpdater) {
     EXPECT_EQ(read_file(executable), new_program);
     EXPECT_EQ(call(&NativeUpdaterService::close, {{"rid", rid}}), UpdaterAnswer("null"));
     EXPECT_EQ(call(&NativeUpdaterService::install, {{"rid", rid}}),
-              UpdaterAnswer(std::unexpected("There is no update with the handle 1.")));
+              UpdaterAnswer(fail("There is no update with the handle 1.")));
 
     struct Row {
         const char* name;
@@ -420,7 +420,7 @@ TEST_F(UpdaterNativeFeed, PageOperationsReachTheUpdater) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(call(row.operation, row.args), UpdaterAnswer(std::unexpected(row.error)));
+        EXPECT_EQ(call(row.operation, row.args), UpdaterAnswer(fail(row.error)));
     }
 }
 

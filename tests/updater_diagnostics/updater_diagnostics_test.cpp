@@ -68,8 +68,8 @@ TEST(UpdaterDiagnostics, CreatesFolderAndFileWithTheUmasksModesAndAppends) {
     auto second = diagnostics.record("app.exited", std::nullopt);
     const std::uint64_t after = now_milliseconds();
     ::umask(previous);
-    ASSERT_TRUE(first) << first.error();
-    ASSERT_TRUE(second) << second.error();
+    ASSERT_TRUE(first) << first.error().to_string();
+    ASSERT_TRUE(second) << second.error().to_string();
 
     struct stat file {};
     struct stat parent {};
@@ -115,7 +115,7 @@ TEST(UpdaterDiagnostics, FailsWithTheSystemsTextAndWritesNothing) {
         UpdaterDiagnostics diagnostics(row.log);
         auto recorded = diagnostics.record("check.current", std::nullopt);
         ASSERT_FALSE(recorded);
-        EXPECT_EQ(recorded.error(), row.expected);
+        EXPECT_EQ(recorded.error().to_string(), row.expected);
     }
 }
 

@@ -1,16 +1,14 @@
-#include "library/error.h"
+#include "common/result.h"
 
 #include <fmt/format.h>
 
-#include "library/overloaded.h"
-
-namespace vellum_quills::library {
+namespace vellum_quills {
 
 std::string Error::to_string() const {
     return std::visit(Overloaded{
                           [](const Database& error) { return error.message; },
                           [](const Filesystem& error) { return error.message; },
-                          [](const Invalid& error) { return std::string(error.sentence); },
+                          [](const Invalid& error) { return error.sentence; },
                       },
                       value);
 }
@@ -46,4 +44,4 @@ int Error::extended_code() const {
     return 0;
 }
 
-}  // namespace vellum_quills::library
+}  // namespace vellum_quills

@@ -1,15 +1,25 @@
 #pragma once
 
+// The one error vocabulary of every module: a result is a value or an Error, failures pass up with
+// VQ_TRY and VQ_TRY_ASSIGN, and Overloaded visits the kinds of an error (or any variant) whole.
+
 #include <expected>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
-namespace vellum_quills::library {
+namespace vellum_quills {
 
-// The store's one error type. Its text is the inner message alone: that is what the page's
-// banner and the command line show.
+// Builds one visitor from several lambdas, so std::visit refuses to compile when a case is missing.
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+// Its text is the inner message alone: that is what the page's banner and the command line show.
 struct Error {
     // An SQLite failure. Codes are SQLite's primary and extended result codes; the binding's own
     // failures (no row where one was required, a column of an unexpected type) carry code 0.
@@ -17,20 +27,29 @@ struct Error {
         int code = 0;
         int extended_code = 0;
         std::string message;
+
+        bool operator==(const Database&) const = default;
     };
     // An operating-system I/O failure.
     struct Filesystem {
         int code = 0;  // errno value
         std::string message;
+
+        bool operator==(const Filesystem&) const = default;
     };
-    // A fixed English sentence meant for the user.
+    // A message meant for the user.
     struct Invalid {
-        std::string_view sentence;
+        std::string sentence;
+
+        bool operator==(const Invalid&) const = default;
     };
 
     std::variant<Database, Filesystem, Invalid> value;
 
-    static Error invalid(std::string_view sentence) { return Error{Invalid{sentence}}; }
+    bool operator==(const Error&) const = default;
+
+    static Error invalid(std::string_view sentence) { return Error{Invalid{std::string(sentence)}}; }
+    static Error filesystem(int code, std::string message) { return Error{Filesystem{code, std::move(message)}}; }
 
     [[nodiscard]] std::string to_string() const;
     // "Database(...)", "Filesystem(...)", "Invalid(\"...\")": for logs and test failures.
@@ -39,12 +58,14 @@ struct Error {
     [[nodiscard]] int extended_code() const;
 };
 
-template <class T>
-using Result = std::expected<T, Error>;
+// A value, or the error of another kind where a module needs one (a reader's error with its place
+// in the text, say).
+template <class T, class E = Error>
+using Result = std::expected<T, E>;
 
 inline std::unexpected<Error> fail(std::string_view sentence) { return std::unexpected(Error::invalid(sentence)); }
 
-}  // namespace vellum_quills::library
+}  // namespace vellum_quills
 
 #define VQ_CONCAT_INNER(a, b) a##b
 #define VQ_CONCAT(a, b) VQ_CONCAT_INNER(a, b)
