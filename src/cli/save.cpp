@@ -110,13 +110,7 @@ void match_block_ids(std::vector<library::Block>& blocks, const library::Snapsho
 
 }  // namespace
 
-Result<SaveArgs> read_save_args(std::string_view text) {
-    auto tree = json_reader::parse(text);
-    if (!tree) return fail(json_reader::to_string(tree.error()));
-    auto args = read_tree(*tree);
-    if (!args) return fail(json_reader::to_string(args.error()));
-    return std::move(*args);
-}
+Result<SaveArgs> read_save_args(std::string_view text) { return json_reader::read_text(text, read_tree); }
 
 Result<library::changes::SavePrompt> save_change(library::Library& library, std::string_view text) {
     auto read = read_save_args(text);

@@ -89,27 +89,6 @@ Result<Record, jr::ReadError> read_record(const jr::Value& value, std::string_vi
     return std::unexpected(jr::invalid_type(value, std::string("struct ") + std::string(name)));
 }
 
-// Reads a parsed source with a node reader, turning its error into the caller's one text.
-template <class Read>
-auto from_text(std::string_view text, Read read)
-    -> Result<typename decltype(read(std::declval<const jr::Value&>()))::value_type> {
-    Result<jr::Value, jr::ReadError> tree = jr::parse(text);
-    if (!tree) return fail(jr::to_string(tree.error()));
-    auto record = read(*tree);
-    if (!record) return fail(jr::to_string(record.error()));
-    return std::move(*record);
-}
-
-template <class Read>
-auto from_json(const nlohmann::json& json, Read read)
-    -> Result<typename decltype(read(std::declval<const jr::Value&>()))::value_type> {
-    Result<jr::Value, jr::ReadError> tree = jr::from_json(json);
-    if (!tree) return fail(jr::to_string(tree.error()));
-    auto record = read(*tree);
-    if (!record) return fail(jr::to_string(record.error()));
-    return std::move(*record);
-}
-
 }  // namespace
 
 std::string_view to_string(BlockMode mode) { return enum_text(mode, mode_names); }
@@ -218,32 +197,6 @@ Result<Block, jr::ReadError> read_block(const jr::Value& value) {
 
 Result<std::vector<Block>, jr::ReadError> read_blocks(const jr::Value& value) { return jr::read_list(value, read_block); }
 
-Result<BlockMode> block_mode_from_text(std::string_view text) {
-    return from_text(text, read_block_mode);
-}
-Result<BlockOption> block_option_from_text(std::string_view text) {
-    return from_text(text, read_block_option);
-}
-Result<std::vector<BlockOption>> block_options_from_text(std::string_view text) {
-    return from_text(text, read_block_options);
-}
-Result<Block> block_from_text(std::string_view text) { return from_text(text, read_block); }
-Result<std::vector<Block>> blocks_from_text(std::string_view text) {
-    return from_text(text, read_blocks);
-}
-
-Result<BlockMode> block_mode_from_json(const nlohmann::json& json) {
-    return from_json(json, read_block_mode);
-}
-Result<BlockOption> block_option_from_json(const nlohmann::json& json) {
-    return from_json(json, read_block_option);
-}
-Result<std::vector<BlockOption>> block_options_from_json(const nlohmann::json& json) {
-    return from_json(json, read_block_options);
-}
-Result<Block> block_from_json(const nlohmann::json& json) { return from_json(json, read_block); }
-Result<std::vector<Block>> blocks_from_json(const nlohmann::json& json) {
-    return from_json(json, read_blocks);
-}
+Result<std::vector<Block>> blocks_from_json(const nlohmann::json& json) { return jr::read_json(json, read_blocks); }
 
 }  // namespace vellum_quills::composition

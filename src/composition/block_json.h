@@ -3,9 +3,8 @@
 // The JSON form of blocks, their options and modes.
 //
 // Written two ways: in field order, as part of the snapshot text the page receives, and as
-// generic nlohmann::json values (keys sorted) for the command line's output. Read from JSON
-// text (errors name their position), from a parsed nlohmann::json, or from a node of the
-// json_reader tree while a larger record such as a change is read. Unknown keys of a block or
+// generic nlohmann::json values (keys sorted) for the command line's output. Read from a node of the
+// json_reader tree (json_reader::read_text and read_json read whole documents with these readers). Unknown keys of a block or
 // option are ignored, so the page may send a shared block with its `usedBy` list.
 
 #include <optional>
@@ -50,18 +49,7 @@ void write_json(std::string& out, const Block& block);
 [[nodiscard]] Result<Block, json_reader::ReadError> read_block(const json_reader::Value& value);
 [[nodiscard]] Result<std::vector<Block>, json_reader::ReadError> read_blocks(const json_reader::Value& value);
 
-// ---- Reading from text ("{message} at line {} column {}") or a parsed value (message alone) ----
-
-[[nodiscard]] Result<BlockMode> block_mode_from_text(std::string_view text);
-[[nodiscard]] Result<BlockOption> block_option_from_text(std::string_view text);
-[[nodiscard]] Result<std::vector<BlockOption>> block_options_from_text(std::string_view text);
-[[nodiscard]] Result<Block> block_from_text(std::string_view text);
-[[nodiscard]] Result<std::vector<Block>> blocks_from_text(std::string_view text);
-
-[[nodiscard]] Result<BlockMode> block_mode_from_json(const nlohmann::json& json);
-[[nodiscard]] Result<BlockOption> block_option_from_json(const nlohmann::json& json);
-[[nodiscard]] Result<std::vector<BlockOption>> block_options_from_json(const nlohmann::json& json);
-[[nodiscard]] Result<Block> block_from_json(const nlohmann::json& json);
+// A parsed value read as a list of blocks; errors are the message alone.
 [[nodiscard]] Result<std::vector<Block>> blocks_from_json(const nlohmann::json& json);
 
 }  // namespace vellum_quills::composition

@@ -140,6 +140,31 @@ template <class Read>
     return list;
 }
 
+// ---- Whole documents ----
+
+// Reads JSON text with a typed reader; a failure of either step becomes one Error whose text is the
+// reader's message followed by its place, "{message} at line {} column {}".
+template <class Read>
+[[nodiscard]] auto read_text(std::string_view text, Read&& read)
+    -> Result<typename decltype(read(std::declval<const Value&>()))::value_type> {
+    auto tree = parse(text);
+    if (!tree) return fail(to_string(tree.error()));
+    auto record = read(*tree);
+    if (!record) return fail(to_string(record.error()));
+    return std::move(*record);
+}
+
+// The same for a value nlohmann::json has parsed already; its errors have no place to name.
+template <class Read>
+[[nodiscard]] auto read_json(const nlohmann::json& json, Read&& read)
+    -> Result<typename decltype(read(std::declval<const Value&>()))::value_type> {
+    auto tree = from_json(json);
+    if (!tree) return fail(to_string(tree.error()));
+    auto record = read(*tree);
+    if (!record) return fail(to_string(record.error()));
+    return std::move(*record);
+}
+
 // ---- Unit variants (the names of an enumeration) ----
 
 // Whether a one-key object naming a variant may hold {} as well as null.

@@ -263,11 +263,7 @@ Result<Change, jr::ReadError> read_change(const jr::Value& value) {
 }
 
 Result<Change> read_change(const nlohmann::json& json) {
-    Result<jr::Value, jr::ReadError> tree = jr::from_json(json);
-    if (!tree) return fail(jr::to_string(tree.error()));
-    Result<Change, jr::ReadError> change = read_change(*tree);
-    if (!change) return fail(jr::to_string(change.error()));
-    return std::move(*change);
+    return jr::read_json(json, [](const jr::Value& value) { return read_change(value); });
 }
 
 }  // namespace vellum_quills::library

@@ -38,11 +38,7 @@ std::string path_text(const std::filesystem::path& path) { return composition::t
 // Reads a value through the strict reader, so every command words its type errors alike.
 template <class Read>
 auto read_with(const nlohmann::json& value, Read&& read) -> Decoded<typename decltype(read(jr::Value{}))::value_type> {
-    Result<jr::Value, jr::ReadError> tree = jr::from_json(value);
-    if (!tree) return fail(jr::to_string(tree.error()));
-    auto read_value = read(*tree);
-    if (!read_value) return fail(jr::to_string(read_value.error()));
-    return std::move(*read_value);
+    return jr::read_json(value, std::forward<Read>(read));
 }
 
 Decoded<std::string> decode_text(const nlohmann::json& value) {

@@ -3,11 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "common/result.h"
 
 namespace vellum_quills::composition {
 namespace {
+
+// Whole documents read through the block readers, as the command line and the page's calls do.
+auto block_mode_from_text(std::string_view text) { return json_reader::read_text(text, read_block_mode); }
+auto block_option_from_text(std::string_view text) { return json_reader::read_text(text, read_block_option); }
+auto block_options_from_text(std::string_view text) { return json_reader::read_text(text, read_block_options); }
+auto block_from_text(std::string_view text) { return json_reader::read_text(text, read_block); }
+auto blocks_from_text(std::string_view text) { return json_reader::read_text(text, read_blocks); }
+auto block_mode_from_json(const nlohmann::json& json) { return json_reader::read_json(json, read_block_mode); }
+auto block_option_from_json(const nlohmann::json& json) { return json_reader::read_json(json, read_block_option); }
+auto block_options_from_json(const nlohmann::json& json) { return json_reader::read_json(json, read_block_options); }
+auto block_from_json(const nlohmann::json& json) { return json_reader::read_json(json, read_block); }
 
 std::string compact(const Block& block) {
     std::string out;
