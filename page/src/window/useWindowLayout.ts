@@ -57,8 +57,11 @@ export function useWindowLayout(inputs: WindowLayoutInputs): { layoutBusy: boole
       setDragRegion(width, height).catch(() => {});
     };
     // The observer reports once when it starts observing, and again whenever the bar's size changes.
+    // The free area ends where the first control starts, which also moves when a part of the bar
+    // changes width while the bar keeps its own (the version arriving, a font swapping in).
     const observer = new ResizeObserver(report);
     observer.observe(titleBar);
+    for (const part of titleBar.children) observer.observe(part);
     return () => observer.disconnect();
   }, [macOS, scale, view, libraryShown, testing, titleBarRef]);
 
