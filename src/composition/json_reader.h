@@ -142,27 +142,27 @@ template <class Read>
 
 // ---- Whole documents ----
 
-// Reads JSON text with a typed reader; a failure of either step becomes one Error whose text is the
-// reader's message followed by its place, "{message} at line {} column {}".
+// Reads a parsed document with a typed reader; a failure of either step becomes one Error holding
+// the reader's message (with its place, where the document came from text).
 template <class Read>
-[[nodiscard]] auto read_text(std::string_view text, Read&& read)
+[[nodiscard]] auto read_document(Result<Value, ReadError> tree, Read&& read)
     -> Result<typename decltype(read(std::declval<const Value&>()))::value_type> {
-    auto tree = parse(text);
     if (!tree) return fail(to_string(tree.error()));
     auto record = read(*tree);
     if (!record) return fail(to_string(record.error()));
     return std::move(*record);
 }
 
-// The same for a value nlohmann::json has parsed already; its errors have no place to name.
+// JSON text: errors read "{message} at line {} column {}".
 template <class Read>
-[[nodiscard]] auto read_json(const nlohmann::json& json, Read&& read)
-    -> Result<typename decltype(read(std::declval<const Value&>()))::value_type> {
-    auto tree = from_json(json);
-    if (!tree) return fail(to_string(tree.error()));
-    auto record = read(*tree);
-    if (!record) return fail(to_string(record.error()));
-    return std::move(*record);
+[[nodiscard]] auto read_text(std::string_view text, Read&& read) {
+    return read_document(parse(text), std::forward<Read>(read));
+}
+
+// A value nlohmann::json has parsed already: its errors have no place to name.
+template <class Read>
+[[nodiscard]] auto read_json(const nlohmann::json& json, Read&& read) {
+    return read_document(from_json(json), std::forward<Read>(read));
 }
 
 // ---- Unit variants (the names of an enumeration) ----
