@@ -200,12 +200,6 @@ std::vector<std::string> template_keys(std::string_view text) {
     return keys;
 }
 
-std::string block_text(const Block& block, std::span<const std::int64_t> chosen, char separator) {
-    std::string text;
-    append_block_text(text, block, ChosenIds(chosen), separator);
-    return text;
-}
-
 namespace {
 
 // The one composition engine. `for_each(on_marker)` calls `on_marker(index, key, start, end)` for each

@@ -52,9 +52,6 @@ struct MarkerView {
 // templates keeps `found` and so allocates nothing once it has grown to the longest template.
 void find_markers(std::string_view text, std::vector<MarkerView>& found);
 
-// What `block` inserts for the chosen option ids; `separator` joins the options of a "many" block.
-[[nodiscard]] std::string block_text(const Block& block, std::span<const std::int64_t> chosen, char separator);
-
 // The template with every marker replaced by its block's text. Own blocks hide shared blocks of the
 // same key; a marker without a block inserts nothing. Lines that only held a marker that inserted
 // nothing are removed. Time is linear in the template's length plus, per marker, one pass over the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,14 @@ TEST(Compose, TemplateKeysKeepTheFirstSpellingOfEachKey) {
     EXPECT_TRUE(template_keys("no markers").empty());
 }
 
+// What `block` inserts for `chosen`, read back through `compose`: alone on its line, or inside one
+// (between brackets the helper takes off again).
+std::string inserted(const Block& block, std::span<const std::int64_t> chosen, bool alone) {
+    const std::string marker = "{{" + block.key + "}}";
+    std::string text = compose(alone ? marker : "<" + marker + ">", std::span(&block, 1), {}, chosen);
+    return alone ? text : text.substr(1, text.size() - 2);
+}
+
 TEST(Compose, BlockText) {
     std::vector<BlockOption> many_options;
     std::vector<std::int64_t> reversed_ids;
@@ -120,33 +129,33 @@ TEST(Compose, BlockText) {
     for (std::int64_t id = 1; id <= 20; ++id) {
         many_options.push_back(option(id * 10, std::to_string(id)));
         reversed_ids.insert(reversed_ids.begin(), id * 10);
-        all_texts += fmt::format("{}{}", id == 1 ? "" : ",", id);
+        all_texts += fmt::format("{}{}", id == 1 ? "" : " ", id);
     }
     const struct {
         std::string_view name;
         Block block;
         std::vector<std::int64_t> chosen;
-        char separator;
+        bool alone;
         std::string expected;
     } cases[] = {
-        {"one: first chosen in option order", tone(BlockMode::one), {3, 2}, ' ', "warm"},
-        {"one: nothing chosen", tone(BlockMode::one), {}, ' ', ""},
-        {"one: ids of other blocks are ignored", tone(BlockMode::one), {7, 3}, ' ', "dry"},
-        {"many: inline", tone(), {1, 3}, ' ', "calm dry"},
-        {"many: alone", tone(), {3, 1}, '\n', "calm\ndry"},
-        {"many: nothing chosen", tone(), {9}, ' ', ""},
-        {"many: long unsorted choice", block("n", BlockMode::many, many_options), reversed_ids, ',', all_texts},
+        {"one: first chosen in option order", tone(BlockMode::one), {3, 2}, false, "warm"},
+        {"one: nothing chosen", tone(BlockMode::one), {}, false, ""},
+        {"one: ids of other blocks are ignored", tone(BlockMode::one), {7, 3}, false, "dry"},
+        {"many: inline", tone(), {1, 3}, false, "calm dry"},
+        {"many: alone", tone(), {3, 1}, true, "calm\ndry"},
+        {"many: nothing chosen", tone(), {9}, false, ""},
+        {"many: long unsorted choice", block("n", BlockMode::many, many_options), reversed_ids, false, all_texts},
         {"many: long choice skipping options", block("n", BlockMode::many, many_options),
-         {200, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 100}, ',', "1,10,20"},
-        {"fixed: first option, nothing chosen", tone(BlockMode::fixed), {}, ' ', "calm"},
-        {"fixed: choices do not matter", tone(BlockMode::fixed), {2}, ' ', "calm"},
-        {"fixed: no options", block("f", BlockMode::fixed, {}), {}, ' ', ""},
+         {200, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 100}, false, "1 10 20"},
+        {"fixed: first option, nothing chosen", tone(BlockMode::fixed), {}, false, "calm"},
+        {"fixed: choices do not matter", tone(BlockMode::fixed), {2}, false, "calm"},
+        {"fixed: no options", block("f", BlockMode::fixed, {}), {}, false, ""},
         {"option without id is never chosen", block("t", BlockMode::one, {BlockOption{std::nullopt, "", "x", false}}),
-         {0}, ' ', ""},
+         {0}, false, ""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(block_text(row.block, row.chosen, row.separator), row.expected);
+        EXPECT_EQ(inserted(row.block, row.chosen, row.alone), row.expected);
     }
 }
 
