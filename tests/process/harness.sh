@@ -15,10 +15,23 @@ started_pids=()
 webdriver_port=""
 session=""
 
+# parent_of PID: its parent's pid, empty once it is gone. (The name in /proc/PID/stat may hold spaces
+# and parentheses, so the fields are counted after its last closing parenthesis.)
+parent_of() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  echo "${stat#* }" | cut -d' ' -f1
+}
+
 cleanup() {
   local pid
   if [ -n "$session" ]; then curl -s -m 5 -X DELETE "http://127.0.0.1:$webdriver_port/session/$session" >/dev/null || true; fi
-  for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Only what is still our child: a pid already waited for may since belong to another test's
+  # process (the X server of a test starting next door, say), and pids come round again quickly.
+  for pid in "${started_pids[@]}"; do
+    [ "$(parent_of "$pid")" = "$$" ] && kill "$pid" 2>/dev/null || true
+  done
   for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$HOME"
 }

@@ -165,46 +165,107 @@ export function useBrowser(): () => Browser {
 // The changes the page sent to the store, in order.
 export const changes = async (bridge: FakeBridge) => (await bridge.callsOf("change_library")).map((args) => args.change);
 
-// Opens pages for one test file and closes each test's context after it.
+// Opens pages for one test file. A test's first page is the file's one tab, navigated afresh: a new
+// tab costs a renderer process (half a second or more on a 2-core machine), a navigation only a new
+// document, and nothing the page can see outlives it (the fake host, the size and the motion setting
+// are set again each time). A test that drives the page clock, which cannot be taken back, or opens a
+// second page gets a context of its own, closed after it.
 export function usePages(): (config?: FakeConfig, options?: OpenOptions) => Promise<OpenedPage> {
   const browser = useBrowser();
-  let opened: OpenedPage[] = [];
+  let tab: Tab | undefined;
+  let opened: { entry: OpenedPage; release: () => Promise<void> }[] = [];
   afterEach(async () => {
-    const problems = opened.flatMap((entry) => entry.problems);
-    await Promise.all(opened.map((entry) => entry.context.close()));
+    const problems = opened.flatMap(({ entry }) => entry.problems);
+    await Promise.all(opened.map(({ release }) => release()));
     opened = [];
     // Every page must run clean under the policy: no refused resource, no uncaught error.
     expect(problems).toEqual([]);
   });
   return async (config = {}, options = {}) => {
-    const entry = await openPage(browser(), config, options);
-    opened.push(entry);
-    return entry;
+    if (options.clock || opened.length > 0) {
+      const entry = await openPage(browser(), config, options);
+      opened.push({ entry, release: () => entry.context.close() });
+      return entry;
+    }
+    if (!tab || tab.page.isClosed()) tab = await openTab(browser());
+    const reused = await tab.open(config, options);
+    opened.push(reused);
+    return reused.entry;
   };
 }
 
-// A fresh context per test: its own fake host, its own page, nothing shared with other tests.
-export async function openPage(browser: Browser, config: FakeConfig = {}, options: OpenOptions = {}): Promise<OpenedPage> {
-  const context = await browser.newContext({
-    viewport: options.viewport ?? { width: 420, height: 800 },
-    reducedMotion: options.reducedMotion ?? "no-preference",
-  });
+const DEFAULT_VIEWPORT = { width: 420, height: 800 };
+
+// Serves the page's build (or, per request, the build `root()` names) under ORIGIN, with the
+// program's content security policy on the document.
+async function serve(context: BrowserContext, root: () => string): Promise<void> {
   await context.route(`${ORIGIN}/**`, async (route) => {
     const url = new URL(route.request().url());
     const file = url.pathname === "/" ? "index.html" : url.pathname.slice(1);
-    const root = options.dist ?? PAGE_DIST;
-    const full = path.join(root, file);
-    if (!full.startsWith(root) || !existsSync(full)) return route.fulfill({ status: 404, body: "not found" });
+    const base = root();
+    const full = path.join(base, file);
+    if (!full.startsWith(base) || !existsSync(full)) return route.fulfill({ status: 404, body: "not found" });
     const headers: Record<string, string> = path.extname(full) === ".html" ? { "Content-Security-Policy": CONTENT_SECURITY_POLICY } : {};
     await route.fulfill({ status: 200, contentType: CONTENT_TYPES[path.extname(full)] ?? "application/octet-stream", headers, body: await readFile(full) });
   });
-  await context.addInitScript({ content: `window.__FAKE_BRIDGE_CONFIG__ = ${JSON.stringify(config)};\n${await fakeBridgeSource}` });
+}
+
+const fakeHost = async (config: FakeConfig) => `window.__FAKE_BRIDGE_CONFIG__ = ${JSON.stringify(config)};\n${await fakeBridgeSource}`;
+
+// Collects the script and console errors of `page` into whatever list `into()` gives at the time.
+function watchProblems(page: Page, into: () => string[]): void {
+  page.on("console", (message) => {
+    if (message.type() === "error") into().push(message.text());
+  });
+  page.on("pageerror", (error) => into().push(error.message));
+}
+
+interface Tab {
+  page: Page;
+  open(config: FakeConfig, options: OpenOptions): Promise<{ entry: OpenedPage; release: () => Promise<void> }>;
+}
+
+async function openTab(browser: Browser): Promise<Tab> {
+  const context = await browser.newContext({ viewport: DEFAULT_VIEWPORT });
+  let root = PAGE_DIST;
+  let problems: string[] = [];
+  await serve(context, () => root);
+  const page = await context.newPage();
+  watchProblems(page, () => problems);
+  return {
+    page,
+    async open(config, options) {
+      root = options.dist ?? PAGE_DIST;
+      problems = [];
+      await page.setViewportSize(options.viewport ?? DEFAULT_VIEWPORT);
+      await page.emulateMedia({ reducedMotion: options.reducedMotion ?? "no-preference" });
+      const host = await page.addInitScript({ content: await fakeHost(config) });
+      await page.goto(`${ORIGIN}/index.html`);
+      const entry = { context, page, bridge: new FakeBridge(page), problems };
+      const release = async () => {
+        if (page.isClosed()) return;
+        await host.dispose();
+        // Leave the document, so nothing of it runs into the next test, and take the pointer off the
+        // page, so the next document starts with nothing under it.
+        await page.goto("about:blank");
+        await page.mouse.move(-1, -1);
+      };
+      return { entry, release };
+    },
+  };
+}
+
+// A fresh context: its own fake host, its own page, nothing shared with other tests.
+export async function openPage(browser: Browser, config: FakeConfig = {}, options: OpenOptions = {}): Promise<OpenedPage> {
+  const context = await browser.newContext({
+    viewport: options.viewport ?? DEFAULT_VIEWPORT,
+    reducedMotion: options.reducedMotion ?? "no-preference",
+  });
+  await serve(context, () => options.dist ?? PAGE_DIST);
+  await context.addInitScript({ content: await fakeHost(config) });
   const page = await context.newPage();
   const problems: string[] = [];
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(message.text());
-  });
-  page.on("pageerror", (error) => problems.push(error.message));
+  watchProblems(page, () => problems);
   if (options.clock) {
     // Paused: page time moves only when the test runs it forward (runFor), never by itself.
     await page.clock.install({ time: 0 });
