@@ -3,15 +3,15 @@ import { readFile } from "node:fs/promises";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, expect } from "vitest";
+import { afterAll, afterEach, beforeAll, expect, inject } from "vitest";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { CHROMIUM_OPTIONS } from "./chromium";
 import type { Snapshot } from "../../src/bridge";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PAGE_DIST = path.resolve(process.env.VQ_PAGE_DIST ?? path.join(here, "../../dist"));
 export const GALLERY_DIST = path.resolve(process.env.VQ_GALLERY_OUT ?? path.join(here, "../../dist-gallery"));
 export const ORIGIN = "http://vellum.test";
-const CHROMIUM = process.env.VQ_CHROMIUM ?? "/usr/bin/chromium";
 
 // index.html is served with the program's own content security policy, so the tests see what the
 // panel would refuse. (The host adds the page script's hash; 'self' admits it here.)
@@ -31,8 +31,8 @@ export async function launchBrowser(): Promise<Browser> {
   if (!existsSync(path.join(PAGE_DIST, "index.html"))) {
     throw new Error(`No page build in ${PAGE_DIST}: run "npm run build" first, or set VQ_PAGE_DIST.`);
   }
-  // Root (CI) needs --no-sandbox; the sandbox adds nothing for a page we built ourselves.
-  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  const endpoint = inject("browserEndpoint");
+  return endpoint ? chromium.connect(endpoint) : chromium.launch(CHROMIUM_OPTIONS);
 }
 
 export interface Outcome {
@@ -147,7 +147,7 @@ export interface OpenOptions {
   dist?: string;
 }
 
-// One browser per test file, started once.
+// The suite's browser, connected once per test file.
 export function useBrowser(): () => Browser {
   let browser: Browser | undefined;
   beforeAll(async () => {
