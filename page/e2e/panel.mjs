@@ -38,7 +38,14 @@ export class Panel {
   // StatusNotifierWatcher first, so the program registers its tray item with it.
   static async start({ binary = TESTING_EXECUTABLE, tray = false } = {}) {
     const panel = new Panel();
-    await panel.#start(binary, tray);
+    try {
+      await panel.#start(binary, tray);
+    } catch (error) {
+      // The caller never gets a half-started panel to stop: its driver (and the program under it)
+      // would keep the suite's process alive until the time-out, and its home would stay behind.
+      await panel.stop();
+      throw error;
+    }
     return panel;
   }
 
