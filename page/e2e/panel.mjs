@@ -223,6 +223,15 @@ export class Panel {
   windowId() {
     return execFileSync("xdotool", ["search", "--name", "^vellum-quills$"], { encoding: "utf8" }).trim().split("\n")[0];
   }
+  // How many of the program's windows are mapped: the panel, and a menu while one is up.
+  visibleWindows() {
+    try {
+      return execFileSync("xdotool", ["search", "--onlyvisible", "--class", "vellum-quills"], { encoding: "utf8" })
+        .trim().split("\n").length;
+    } catch {
+      return 0;  // xdotool fails when it finds none
+    }
+  }
   programPid() {
     return Number(execFileSync("xdotool", ["getwindowpid", this.windowId()], { encoding: "utf8" }).trim());
   }
