@@ -7,8 +7,6 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { By, Key, Panel } from "./panel.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 describe("a new user's panel", () => {
   let panel;
   before(async () => {
@@ -258,11 +256,12 @@ describe("quitting from the tray", () => {
       const item = await panel.trayItem();
       await panel.click("New prompt");
       await panel.type("Prompt text", "Not saved yet");
-      // The tray menu holds show, hide and quit, in that order.
+      // The tray menu holds show, hide and quit, in that order. Its keys go to it only once it is up.
+      const windows = panel.visibleWindows();
       execFileSync("xdotool", ["mousemove", "1000", "900"]);
       execFileSync("gdbus", ["call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
         "--method", "org.kde.StatusNotifierItem.ContextMenu", "1000", "900"]);
-      await sleep(500);
+      await panel.waitFor("the tray menu", () => panel.visibleWindows() > windows, 5000);
       execFileSync("xdotool", ["key", "Down", "Down", "Down", "Return"]);
       const confirm = await panel.findShown(By.css("dialog.app-dialog[open]"));
       assert.match(await confirm.getText(), /unsaved/i);

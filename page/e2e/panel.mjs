@@ -38,7 +38,14 @@ export class Panel {
   // StatusNotifierWatcher first, so the program registers its tray item with it.
   static async start({ binary = TESTING_EXECUTABLE, tray = false } = {}) {
     const panel = new Panel();
-    await panel.#start(binary, tray);
+    try {
+      await panel.#start(binary, tray);
+    } catch (error) {
+      // The caller never gets a half-started panel to stop: its driver (and the program under it)
+      // would keep the suite's process alive until the time-out, and its home would stay behind.
+      await panel.stop();
+      throw error;
+    }
     return panel;
   }
 
@@ -215,6 +222,15 @@ export class Panel {
   }
   windowId() {
     return execFileSync("xdotool", ["search", "--name", "^vellum-quills$"], { encoding: "utf8" }).trim().split("\n")[0];
+  }
+  // How many of the program's windows are mapped: the panel, and a menu while one is up.
+  visibleWindows() {
+    try {
+      return execFileSync("xdotool", ["search", "--onlyvisible", "--class", "vellum-quills"], { encoding: "utf8" })
+        .trim().split("\n").length;
+    } catch {
+      return 0;  // xdotool fails when it finds none
+    }
   }
   programPid() {
     return Number(execFileSync("xdotool", ["getwindowpid", this.windowId()], { encoding: "utf8" }).trim());

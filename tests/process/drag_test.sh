@@ -31,8 +31,17 @@ drag() {
   sleep 0.3
 }
 
-# The page reports its title bar once it has drawn it; an empty region passes every press through.
-sleep 1
+# The page reports its title bar when it has the runtime facts and again whenever the bar or one of
+# its parts changes size: the library shown, the version in, the fonts loaded. Only once all that has
+# happened (and a frame has passed for the report to go out) can an empty region be set that no later
+# report of the page undoes; an empty region passes every press through.
+title_bar_settled() {
+  [ "$(page_script 'return new Promise((done) => document.fonts.ready.then(() =>
+    requestAnimationFrame(() => requestAnimationFrame(() => done(
+      document.querySelector("main.workspace") !== null &&
+      document.querySelector(".titlebar .app-version") !== null)))));')" = true ]
+}
+wait_until 30 title_bar_settled || fail "the title bar never settled"
 expect_eq "empty region" '{"ok":null}' "$(page_call set_drag_region '{"width":0,"height":0}')"
 start_place=$(place)
 drag 100 50 10 10
