@@ -11,7 +11,7 @@
 
 #include "cli/cli.h"
 #include "composition/text.h"
-#include "main/desktop.h"
+#include "main/desktop_loader.h"
 
 namespace {
 
@@ -41,6 +41,5 @@ int main(int argc, char** argv) {
         vellum_quills::cli::Leftovers leftovers;
         std::exit(vellum_quills::cli::main(arguments, leftovers));
     }
-    std::vector<std::string> desktop_arguments(argv, argv + argc);
-    return vellum_quills::run_desktop(desktop_arguments);
+    return vellum_quills::start_desktop(argc, argv);
 }
