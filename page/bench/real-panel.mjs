@@ -6,7 +6,9 @@
 //   - a copy click to the host's answer to the page's clipboard write (from then on the program
 //     serves the text), and to xclip reading the prompt's composed text, which is checked;
 //   - a choice click (an option of a one-of block) to the DOM mutation that shows it chosen, and the
-//     frame after it.
+//     frame after it, with the moments its answer reached the page and was parsed, and the processor
+//     time it took in the program's main thread, its other threads and the web process's main thread,
+//     and the time that thread spent on it in the 3 s after the re-render (work left for idle time).
 // Clicks are timed from the click event in the page, so WebDriver's own round trips are left out;
 // page times are put on the wall clock through Date.now(), which is the clock the shell and node use.
 //
@@ -76,6 +78,41 @@ function treeCpu(root) {
   return ticks * 10;
 }
 
+// Processor time so far of the threads that carry an answer, in ms: the program's main thread (the
+// hand-over to WebKit), its other threads (the library workers and WebKit's own), the web process's
+// main thread (receiving, parsing and rendering the answer) and everything else.
+function threadCpu(root) {
+  const split = { programMain: 0, programOther: 0, pageMain: 0, other: 0 };
+  for (const pid of processTree(root)) {
+    let tids = [];
+    try {
+      tids = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    const web = (() => {
+      try {
+        return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
+      } catch {
+        return false;
+      }
+    })();
+    for (const tid of tids) {
+      try {
+        const fields = readFileSync(`/proc/${pid}/task/${tid}/stat`, "utf8").split(") ")[1].split(" ");
+        const ms = (Number(fields[11]) + Number(fields[12])) * 10;
+        const main = Number(tid) === pid;
+        if (pid === root) split[main ? "programMain" : "programOther"] += ms;
+        else if (web && main) split.pageMain += ms;
+        else split.other += ms;
+      } catch {
+        // ended meanwhile
+      }
+    }
+  }
+  return split;
+}
+
 // Proportional memory of a process and its descendants, in kB.
 function treePss(root) {
   let total = 0;
@@ -101,7 +138,14 @@ function clipboard() {
 // Installed in the page after it has opened: the wall-clock time of each click, and a watcher that
 // notes the first DOM mutation after which a condition holds, and the frame after that.
 const probe = String.raw`
-  const bench = (window.__bench = { clickAt: 0, clipboardAt: 0, result: null, watch: null });
+  const bench = (window.__bench = { clickAt: 0, clipboardAt: 0, answerAt: 0, parsedAt: 0, result: null, watch: null });
+  // The moment a large answer's text has been parsed: the page's bridge parses every answer itself.
+  const parse = JSON.parse;
+  JSON.parse = (text, reviver) => {
+    const value = parse(text, reviver);
+    if (typeof text === "string" && text.length > 100000) bench.parsedAt = Date.now();
+    return value;
+  };
   document.addEventListener("click", () => (bench.clickAt = Date.now()), true);
   // The host's answer to the page's clipboard write: the text is ours to serve from then on.
   const handler = window.webkit.messageHandlers.vellumQuills;
@@ -109,6 +153,7 @@ const probe = String.raw`
   handler.postMessage = (message) => {
     const answer = post(message);
     if (message.cmd === "clipboard.write_text") answer.then(() => (bench.clipboardAt = Date.now()));
+    if (message.cmd === "change_library") answer.then(() => (bench.answerAt = Date.now()));
     return answer;
   };
   bench.arm = (condition) => {
@@ -219,11 +264,16 @@ async function run() {
       name,
     );
     const cpuBefore = treeCpu(pid);
+    const threadsBefore = threadCpu(pid);
     await option.click();
     step("choice clicked");
     const chosen = await driver.wait(() => driver.executeScript("return window.__bench.result;"), 60000);
     const choiceCpu = treeCpu(pid) - cpuBefore;
-    const choiceClickAt = await driver.executeScript("return window.__bench.clickAt;");
+    const threadsAfter = threadCpu(pid);
+    const { clickAt: choiceClickAt, answerAt, parsedAt } = await driver.executeScript("return window.__bench;");
+    // What the page still does for the answer once it shows it (work left for idle time).
+    await sleep(3000);
+    const pageMainAfter = threadCpu(pid).pageMain - threadsAfter.pageMain;
 
     return {
       firstRows: first.rows - exec,
@@ -235,6 +285,12 @@ async function run() {
       choice: chosen.rendered - choiceClickAt,
       choiceFrame: chosen.frame - choiceClickAt,
       choiceCpu,
+      choiceAnswer: answerAt - choiceClickAt,
+      choiceParsed: parsedAt - choiceClickAt,
+      cpuProgramMain: threadsAfter.programMain - threadsBefore.programMain,
+      cpuProgramOther: threadsAfter.programOther - threadsBefore.programOther,
+      cpuPageMain: threadsAfter.pageMain - threadsBefore.pageMain,
+      cpuPageMainAfter: pageMainAfter,
     };
   } finally {
     try {
@@ -275,5 +331,11 @@ line("copy click to the host's clipboard answer", median("copy"), "ms", "under 1
 line("  ... and to xclip reading the text", median("copyRead"), "ms", "-");
 line("choice click to its re-render", median("choice"), "ms", "under 150 ms at 10,000");
 line("  ... and the frame after it", median("choiceFrame"), "ms", "-");
+line("  ... its answer in the page", median("choiceAnswer"), "ms", "-");
+line("  ... its answer parsed", median("choiceParsed"), "ms", "-");
 line("  processor time of all its processes for it", median("choiceCpu"), "ms", "-");
+line("    the program's main thread", median("cpuProgramMain"), "ms", "-");
+line("    the program's other threads", median("cpuProgramOther"), "ms", "-");
+line("    the web process's main thread", median("cpuPageMain"), "ms", "-");
+line("  ... and that thread in the 3 s after it", median("cpuPageMainAfter"), "ms", "-");
 line("PSS of the program and its processes", median("pssKb") / 1024, "MB", "under 250 MB at 10,000");

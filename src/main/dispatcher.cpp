@@ -92,18 +92,26 @@ Result<std::optional<std::string>> optional_text_argument(std::string_view comma
     return std::move(*decoded);
 }
 
-Answer load_library(Database& database) {
+// The two commands below hand the snapshot their answer was written from to `written_from`: at 10,000
+// prompts it is tens of megabytes of small blocks, whose release takes some 20 ms that the page need not
+// wait for, so the caller frees it after the answer is on its way.
+Answer load_library(Database& database, std::optional<library::Snapshot>& written_from) {
     VQ_TRY_ASSIGN(library::Snapshot snapshot,
                          database.access([](library::Library& library) { return library.read(); }));
-    return library::write_snapshot(snapshot);
+    std::string text = library::write_snapshot(snapshot);
+    written_from = std::move(snapshot);
+    return text;
 }
 
-Answer change_library(Database& database, std::string_view command, const nlohmann::json& args) {
+Answer change_library(Database& database, std::string_view command, const nlohmann::json& args,
+                      std::optional<library::Snapshot>& written_from) {
     VQ_TRY_ASSIGN(library::Change change, argument(command, args, "change", decode_change));
     VQ_TRY_ASSIGN(library::Changed changed, database.access([&](library::Library& library) {
         return library.apply(std::move(change), true);
     }));
-    return library::write_changed(changed);
+    std::string text = library::write_changed(changed);
+    written_from = std::move(changed.library);
+    return text;
 }
 
 Answer compose_draft(Database& database, std::string_view command, const nlohmann::json& args) {
@@ -159,11 +167,12 @@ void Dispatcher::run_library_command(std::string_view command, const nlohmann::j
     // The arguments are copied: the host's value does not outlive this call.
     workers_.post([this, name = std::string(command), args, reply = std::move(reply)]() mutable {
         Answer result;
+        std::optional<library::Snapshot> written_from;
         try {
             if (name == "load_library") {
-                result = load_library(database_);
+                result = load_library(database_, written_from);
             } else if (name == "change_library") {
-                result = change_library(database_, name, args);
+                result = change_library(database_, name, args, written_from);
             } else {
                 result = compose_draft(database_, name, args);
             }
@@ -171,6 +180,7 @@ void Dispatcher::run_library_command(std::string_view command, const nlohmann::j
             result = fail(command_texts::task_failed(name));
         }
         answer(std::move(reply), std::move(result));
+        written_from.reset();
     });
 }
 

@@ -83,30 +83,67 @@ export function arrangementSummary(library: Pick<Snapshot, "preferences">): stri
   return `${groupBy === null ? "No groups" : GROUP_LABELS[groupBy]} · ${ORDER_LABELS[orderBy]}`;
 }
 
-// The lower-cased texts a prompt is searched by, kept per prompt object: a snapshot's prompts are
+// The lower-cased texts a prompt is searched by are kept per prompt object: a snapshot's prompts are
 // searched on every keystroke, and lower-casing every composed text each time makes a large library
 // lag behind the typing. Tag names are looked up afresh, since they come with their own map.
-const searchTexts = new WeakMap<Prompt, string[]>();
+//
+// Every answer brings every prompt as a new object, while a change alters one prompt or a few; and in
+// WebKit, lower-casing with the locale's rules costs about 9 µs a text, some 700 ms for the 80,000
+// texts of 10,000 prompts, against 4 ms for comparing them. So the texts of the previous prompt list
+// are kept by prompt id, and a prompt whose texts are unchanged reuses their lower-cased forms. Only
+// the latest two lists are kept, and the older one only until the latest is prepared, so neither a
+// deleted prompt nor an old snapshot stays alive through them.
+interface PreparedTexts {
+  sources: string[];
+  lowered: string[];
+}
+const searchTexts = new WeakMap<Prompt, PreparedTexts>();
+let latestList: readonly Prompt[] | null = null;
+let latestTexts = new Map<Id, PreparedTexts>();
+let previousTexts = new Map<Id, PreparedTexts>();
+
+function noteList(prompts: readonly Prompt[]) {
+  if (prompts === latestList) return;
+  latestList = prompts;
+  previousTexts = latestTexts;
+  latestTexts = new Map();
+}
+
+function sourceTexts(prompt: Prompt): string[] {
+  const texts = [prompt.name, prompt.composed];
+  for (const block of prompt.blocks) for (const option of block.options) texts.push(option.name, option.text);
+  return texts;
+}
+
+function sameTexts(a: readonly string[], b: readonly string[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let index = 0; index < a.length; index++) if (a[index] !== b[index]) return false;
+  return true;
+}
 
 function textsOf(prompt: Prompt): string[] {
-  let texts = searchTexts.get(prompt);
-  if (!texts) {
-    texts = [prompt.name, prompt.composed];
-    for (const block of prompt.blocks) for (const option of block.options) texts.push(option.name, option.text);
-    texts = texts.map((text) => text.toLocaleLowerCase());
-    searchTexts.set(prompt, texts);
+  let prepared = searchTexts.get(prompt);
+  if (!prepared) {
+    const sources = sourceTexts(prompt);
+    const last = previousTexts.get(prompt.id);
+    const lowered = last && sameTexts(last.sources, sources) ? last.lowered : sources.map((text) => text.toLocaleLowerCase());
+    prepared = { sources, lowered };
+    searchTexts.set(prompt, prepared);
   }
-  return texts;
+  latestTexts.set(prompt.id, prepared);
+  return prepared.lowered;
 }
 
 // Prepares the search texts of `prompts` from `start` while `more()` allows; answers where it stopped.
 // Called in idle time after a snapshot arrives, so the first keystroke finds them ready.
 export function prepareSearch(prompts: readonly Prompt[], start: number, more: () => boolean): number {
+  noteList(prompts);
   let index = start;
   while (index < prompts.length && more()) {
     const end = Math.min(prompts.length, index + 200);
     for (; index < end; index++) textsOf(prompts[index]);
   }
+  if (index === prompts.length) previousTexts = new Map();
   return index;
 }
 
@@ -114,6 +151,7 @@ export function prepareSearch(prompts: readonly Prompt[], start: number, more: (
 export function searchPrompts(prompts: readonly Prompt[], query: string, tagNames: ReadonlyMap<Id, string>): Prompt[] {
   const needle = query.trim().toLocaleLowerCase();
   if (needle === "") return prompts as Prompt[];
+  noteList(prompts);
   return prompts.filter(
     (prompt) =>
       textsOf(prompt).some((text) => text.includes(needle)) ||

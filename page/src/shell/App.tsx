@@ -103,11 +103,17 @@ export function App() {
   const expandedPromptIds = useMemo<ReadonlySet<Id>>(() => new Set(expandedList ?? []), [expandedList]);
 
   const visiblePrompts = library ? searchPrompts(library.prompts, searchQuery, tagNames) : [];
-  const bulkPromptIds = visiblePrompts.filter((prompt) => checkedIds.has(prompt.id)).map((prompt) => prompt.id);
+  // Each render after an answer walks these lists; with nothing ticked (the usual case) there is
+  // nothing to find in ten thousand prompts.
+  const bulkPromptIds =
+    checkedIds.size === 0 ? [] : visiblePrompts.filter((prompt) => checkedIds.has(prompt.id)).map((prompt) => prompt.id);
   const bulkPromptSet = new Set(bulkPromptIds);
-  const bulkTags = (library?.tags ?? []).filter((tag) =>
-    library!.prompts.some((prompt) => bulkPromptSet.has(prompt.id) && prompt.tagIds.includes(tag.id)),
-  );
+  const bulkTags =
+    bulkPromptSet.size === 0
+      ? []
+      : (library?.tags ?? []).filter((tag) =>
+          library!.prompts.some((prompt) => bulkPromptSet.has(prompt.id) && prompt.tagIds.includes(tag.id)),
+        );
 
   // ---- shared operations ----------------------------------------------------------------------
   const closeAppMenu = useCallback(() => {

@@ -142,6 +142,24 @@ describe("search", () => {
   ])("%s", (_name, query, ids) => {
     expect(searchPrompts(prompts, query, tagNames).map((entry) => entry.id)).toEqual(ids);
   });
+
+  // Each answer brings every prompt as a new object; what was prepared for the previous object of the
+  // same id may be reused only while the searched texts are the same.
+  test("a later snapshot's prompt is searched by its own texts", () => {
+    const ids = (list: ReturnType<typeof prompt>[], query: string) => searchPrompts(list, query, tagNames).map((entry) => entry.id);
+    const first = [prompt(7, { name: "Alpha", composed: "chosen red" })];
+    expect(ids(first, "red")).toEqual([7]);
+    const same = [prompt(7, { name: "Alpha", composed: "chosen red" })];
+    expect(ids(same, "red")).toEqual([7]);
+    const chosenOther = [prompt(7, { name: "Alpha", composed: "chosen blue" })];
+    expect(ids(chosenOther, "red")).toEqual([]);
+    expect(ids(chosenOther, "blue")).toEqual([7]);
+    const optionRenamed = [
+      prompt(7, { name: "Alpha", composed: "chosen blue", blocks: [{ ...own("tone", [option("Loud", 5, "Brash")], "one", 8), id: 8, options: [{ id: 5, name: "Brash", text: "Loud", flagged: false }] }] }),
+    ];
+    expect(ids(optionRenamed, "brash")).toEqual([7]);
+    expect(ids([prompt(7, { name: "Alpha", composed: "chosen blue" })], "brash")).toEqual([]);
+  });
 });
 
 describe("editor and filter state", () => {
