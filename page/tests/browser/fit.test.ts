@@ -96,6 +96,15 @@ describe("the Use view", () => {
     const [count] = await measure(page, ".use-footer > :first-child");
     expect(count.cut).toBe(false);
   });
+  test("a type chip reached with Tab past the row's edge scrolls whole into view, its focus outline too", async () => {
+    const promptTypes = ["General", "Code", "Image generation", "Writing", "Marketing & outreach", "Travel"].map((name, index) => ({ id: index + 1, name, icon: "file-text" }));
+    const { page } = await openPage({ library: browseLibrary({ promptTypes }) }, { viewport: { width: 420, height: 700 } });
+    await page.getByRole("button", { name: "Writing", exact: true }).focus();
+    await page.keyboard.press("Tab");
+    const [row] = await measure(page, ".type-chips");
+    const [chip] = await measure(page, ".type-chip:focus-visible");
+    expect(within({ left: chip.left - 3, right: chip.right + 3, width: chip.width + 6 }, row)).toBe(true);
+  });
 });
 
 describe("the Manage view", () => {
