@@ -96,9 +96,13 @@ describe("the Use view", () => {
     const [count] = await measure(page, ".use-footer > :first-child");
     expect(count.cut).toBe(false);
   });
-  test("a type chip reached with Tab past the row's edge scrolls whole into view, its focus outline too", async () => {
-    const promptTypes = ["General", "Code", "Image generation", "Writing", "Marketing & outreach", "Travel"].map((name, index) => ({ id: index + 1, name, icon: "file-text" }));
-    const { page } = await openPage({ library: browseLibrary({ promptTypes }) }, { viewport: { width: 420, height: 700 } });
+  test("a type chip reached with Tab at the row's edge scrolls whole into view, its focus outline too", async () => {
+    const promptTypes = ["General", "Code", "Image", "Writing", "Marketing & outreach", "Travel"].map((name, index) => ({ id: index + 1, name, icon: "file-text" }));
+    const { page } = await openPage({ library: browseLibrary({ promptTypes }) }, { viewport: { width: 600, height: 700 } });
+    // narrow the window until the fifth chip shows only its first 20 pixels
+    await page.locator(".type-chip").nth(4).waitFor();
+    const [, , , , fifth] = await measure(page, ".type-chip");
+    await page.setViewportSize({ width: Math.round(fifth.left) + 20 + 11, height: 700 });
     await page.getByRole("button", { name: "Writing", exact: true }).focus();
     await page.keyboard.press("Tab");
     const [row] = await measure(page, ".type-chips");
