@@ -129,6 +129,22 @@ describe("the Manage view", () => {
     expect(await head.evaluate((element) => getComputedStyle(element).textTransform)).toBe("uppercase");
   });
 
+  test("draws block names in the accent text colour, an open block's name right after its chevron", async () => {
+    const { page } = await openPage({ library: longLibrary({ viewMode: "manage" }) }, { viewport: { width: 1360, height: 900 } });
+    await page.locator("button.management-prompt-row").first().click();
+    await page.getByRole("button", { name: /^topic/ }).click();
+    const name = page.getByRole("textbox", { name: "Block name" });
+    const accentText = "rgb(177, 58, 23)";
+    expect(await name.evaluate((field) => getComputedStyle(field).color)).toBe(accentText);
+    const [toggle] = await measure(page, ".block-item[data-open] .block-toggle");
+    const [field] = await measure(page, ".block-item[data-open] .block-key-input");
+    expect(field.left - toggle.right).toBeLessThanOrEqual(8);
+
+    await page.getByRole("tab", { name: /^Shared blocks/ }).click();
+    await page.locator(".shared-block-row").first().click();
+    expect(await page.locator(".shared-block-name input").evaluate((field) => getComputedStyle(field).color)).toBe(accentText);
+  });
+
   test("draws the five bulk actions as equal cells, the open one in the accent colour", async () => {
     const { page } = await openPage({ library: longLibrary({ viewMode: "manage" }) }, { viewport: { width: 860, height: 600 } });
     await page.getByRole("checkbox", { name: "Select all" }).check();
