@@ -129,6 +129,19 @@ describe("the Manage view", () => {
     expect(await head.evaluate((element) => getComputedStyle(element).textTransform)).toBe("uppercase");
   });
 
+  test("keeps the editor's crumb on one line with a long bank name, a long title and unsaved changes", async () => {
+    const { page } = await openPage({ library: longLibrary({ viewMode: "manage" }) }, { viewport: { width: 860, height: 560 } });
+    await page.locator("button.management-prompt-row").first().click();
+    await page.getByRole("textbox", { name: "Name", exact: true }).fill("A rather long prompt name that goes on for quite a while, and then some more");
+    await page.locator(".unsaved-chip").waitFor();
+    const [crumb] = await measure(page, ".editor-crumb");
+    const parts = await page.locator(".editor-crumb > *").evaluateAll((elements) =>
+      elements.map((element) => ({ height: element.getBoundingClientRect().height, right: element.getBoundingClientRect().right })),
+    );
+    expect(parts.filter((part) => part.height > 24)).toEqual([]);
+    expect(parts.every((part) => part.right <= crumb.right)).toBe(true);
+  });
+
   test("draws block names in the accent text colour, an open block's name right after its chevron", async () => {
     const { page } = await openPage({ library: longLibrary({ viewMode: "manage" }) }, { viewport: { width: 1360, height: 900 } });
     await page.locator("button.management-prompt-row").first().click();
