@@ -79,7 +79,13 @@ export function UseView() {
           <ArrangeButton />
         </div>
         {library.promptTypes.length > 0 && (
-          <div className="type-chips" role="group" aria-label="Filter by type">
+          <div
+            className="type-chips"
+            role="group"
+            aria-label="Filter by type"
+            // The row scrolls sideways without a bar: bring a chip reached with Tab fully into view.
+            onFocus={(event) => event.target.scrollIntoView({ block: "nearest", inline: "nearest" })}
+          >
             {library.promptTypes.map((type) => (
               <button
                 key={type.id}

@@ -50,10 +50,10 @@ describe("opening the library", () => {
         tagInside: tag.left >= shown.left && tag.right <= shown.right + 0.5,
         tagCut: cut(part(".testing-tag")),
         nameCut: cut(part(".brand-logo + span")),
-        versionCut: cut(part(".app-version")),
+        versionShown: part(".app-version").getClientRects().length > 0,
       };
     });
-    expect(fit).toEqual({ tagInside: true, tagCut: false, nameCut: true, versionCut: true });
+    expect(fit).toEqual({ tagInside: true, tagCut: false, nameCut: true, versionShown: false });
     const hide = await shell.titleBar.hideButton().boundingBox();
     expect(hide!.x + hide!.width).toBeLessThanOrEqual(420);
   });
