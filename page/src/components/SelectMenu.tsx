@@ -47,12 +47,7 @@ export interface PopoverPlacement {
 export function placePopover(trigger: Rect, viewport: { width: number; height: number }, placement: "below" | "above"): PopoverPlacement {
   const width = Math.min(Math.max(trigger.width, 180), viewport.width - 16);
   const left = Math.min(Math.max(trigger.left, 8), viewport.width - width - 8);
-  // A list kept at its least height on a side without that much room would run past the window's
-  // edge; it opens on the other side instead when there is more room there.
-  const room = { below: viewport.height - 14 - trigger.bottom, above: trigger.top - 14 };
-  const other = placement === "above" ? "below" : "above";
-  const side = room[placement] < 120 && room[other] > room[placement] ? other : placement;
-  if (side === "above") {
+  if (placement === "above") {
     return { left, width, bottom: viewport.height - (trigger.top - 6), maxHeight: Math.max(120, trigger.top - 14) };
   }
   return { left, width, top: trigger.bottom + 6, maxHeight: Math.max(120, viewport.height - 14 - trigger.bottom) };

@@ -107,26 +107,24 @@ function BlockChoice({ prompt, block, onChoose }: { prompt: Prompt; block: Block
         {block.shared && <Link2 size={12} aria-hidden="true" />}
         {block.key}
       </span>
-      <div>
-        {block.options.map((option, index) => {
-          if (option.id === null) return null;
-          const optionId = option.id;
-          const on = prompt.chosenOptionIds.includes(optionId);
-          return (
-            <PartToggle
-              key={optionId}
-              label={optionLabel(option, index)}
-              on={on}
-              single={single}
-              flagged={option.flagged}
-              unnamed={isBlank(option.name)}
-              preview={option.text}
-              note={note}
-              onToggle={() => onChoose(prompt, optionId, !on)}
-            />
-          );
-        })}
-      </div>
+      {block.options.map((option, index) => {
+        if (option.id === null) return null;
+        const optionId = option.id;
+        const on = prompt.chosenOptionIds.includes(optionId);
+        return (
+          <PartToggle
+            key={optionId}
+            label={optionLabel(option, index)}
+            on={on}
+            single={single}
+            flagged={option.flagged}
+            unnamed={isBlank(option.name)}
+            preview={option.text}
+            note={note}
+            onToggle={() => onChoose(prompt, optionId, !on)}
+          />
+        );
+      })}
     </div>
   );
 }
