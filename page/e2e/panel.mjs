@@ -100,7 +100,9 @@ export class Panel {
     }
     this.driverProcess?.kill();
     this.watcher?.kill();
-    rmSync(this.home, { recursive: true, force: true });
+    // The program may still be writing its last records into the home while it exits after the
+    // driver's quit: a folder that filled again is removed on a later try.
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 
   // ---- finding things as a user names them ----
