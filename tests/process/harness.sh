@@ -32,6 +32,14 @@ cleanup() {
   for pid in "${started_pids[@]}"; do
     [ "$(parent_of "$pid")" = "$$" ] && kill "$pid" 2>/dev/null || true
   done
+  # A child that outlives ten seconds after the request is killed, and said so, rather than holding
+  # the test until its time-out.
+  for pid in "${started_pids[@]}"; do
+    if [ "$(parent_of "$pid")" = "$$" ] && ! wait_until 10 ended "$pid"; then
+      echo "cleanup: $pid did not end on SIGTERM; killed" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  done
   for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$HOME"
 }
@@ -73,7 +81,8 @@ start() {
 }
 
 # The panel's window, found by its title; empty when it is not mapped.
-panel_window() { xdotool search --onlyvisible --name '^vellum-quills$' 2>/dev/null | head -n 1; }
+# (Bounded: a query that never comes back would hold the test past its time-out with nothing said.)
+panel_window() { timeout 10 xdotool search --onlyvisible --name '^vellum-quills$' 2>/dev/null | head -n 1; }
 panel_shown() { [ -n "$(panel_window)" ]; }
 panel_hidden() { [ -z "$(panel_window)" ]; }
 wait_shown() { wait_until "${1:-30}" panel_shown || fail "the panel did not show"; }
