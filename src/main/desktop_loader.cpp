@@ -23,6 +23,15 @@ extern "C" const std::byte vellum_quills_desktop_module_end[];
 namespace vellum_quills {
 namespace {
 
+// Asks for a memory file whose code may run even where the system makes memory files
+// non-executable by default (vm.memfd_noexec = 1, Linux 6.3 and later); older kernels refuse the
+// flag, and get the request without it. The C library's headers may not name it yet.
+#ifdef MFD_EXEC
+constexpr unsigned executable_memory_file = MFD_EXEC;
+#else
+constexpr unsigned executable_memory_file = 0x0010U;
+#endif
+
 int refuse(const std::string& what) {
     std::fputs(fmt::format("error: The desktop program could not be started: {}\n", what).c_str(), stderr);
     return 1;
@@ -44,7 +53,8 @@ int start_desktop(int argc, char** argv) {
     // A file in memory rather than on disk: nothing is left behind, and nothing another process
     // writes can change the code this one runs. The descriptor stays open for the life of the
     // process, so debuggers and sanitizers can still read the module by its name.
-    const int descriptor = memfd_create("vellum-quills-desktop", MFD_CLOEXEC);
+    int descriptor = memfd_create("vellum-quills-desktop", MFD_CLOEXEC | executable_memory_file);
+    if (descriptor < 0 && errno == EINVAL) descriptor = memfd_create("vellum-quills-desktop", MFD_CLOEXEC);
     if (descriptor < 0) return refuse(std::strerror(errno));
     if (auto written = write_all(descriptor, module); !written) return refuse(written.error().to_string());
     release_pages(module);
