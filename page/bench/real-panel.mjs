@@ -147,15 +147,21 @@ const probe = String.raw`
     return value;
   };
   document.addEventListener("click", () => (bench.clickAt = Date.now()), true);
-  // The host's answer to the page's clipboard write: the text is ours to serve from then on.
-  const handler = window.webkit.messageHandlers.vellumQuills;
-  const post = handler.postMessage.bind(handler);
-  handler.postMessage = (message) => {
-    const answer = post(message);
-    if (message.cmd === "clipboard.write_text") answer.then(() => (bench.clipboardAt = Date.now()));
-    if (message.cmd === "change_library") answer.then(() => (bench.answerAt = Date.now()));
-    return answer;
-  };
+  // The host's answer to the page's clipboard write: the text is ours to serve from then on. Each call
+  // and its answer cross the top document as events (docs/bridge.md), which the probe watches.
+  const commands = new Map();
+  const idOf = (detail) => detail.slice(0, detail.indexOf(" "));
+  document.addEventListener("vellum-quills:call", (event) => {
+    const detail = event.detail;
+    commands.set(idOf(detail), parse(detail.slice(detail.indexOf(" ") + 1)).cmd);
+  }, true);
+  document.addEventListener("vellum-quills:answer", (event) => {
+    const id = idOf(event.detail);
+    const cmd = commands.get(id);
+    commands.delete(id);
+    if (cmd === "clipboard.write_text") bench.clipboardAt = Date.now();
+    if (cmd === "change_library") bench.answerAt = Date.now();
+  }, true);
   bench.arm = (condition) => {
     bench.result = null;
     bench.watch = () => {

@@ -70,8 +70,12 @@ const host = String.raw`(() => {
     },
     runtime_info: async () => JSON.stringify({ testLibrary: true, macOS: true, updaterLogPath: "/tmp/u.jsonl", appVersion: "1.14.0" }),
   };
-  window.webkit = { messageHandlers: { vellumQuills: { postMessage: ({ cmd, args }) => (answers[cmd] ? answers[cmd](args) : Promise.resolve("null")) } } };
-  window.__vellumQuills = { listen: () => 1, unlisten: () => {}, emit: () => {} };
+  window.__vellumQuills = {
+    post: ({ cmd, args }) => (answers[cmd] ? answers[cmd](args) : Promise.resolve("null")),
+    listen: () => 1,
+    unlisten: () => {},
+    emit: () => {},
+  };
 
   // The first DOM mutation batch after which the condition holds, and the frame after it.
   bench.arm = (condition) => {

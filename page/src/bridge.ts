@@ -1,5 +1,5 @@
 // The one module that touches the transport between the page and the core (docs/bridge.md).
-// Components call these functions and never `window.webkit` or `window.__vellumQuills` directly.
+// Components call these functions and never `window.__vellumQuills` directly.
 
 export type Id = number;
 
@@ -220,20 +220,16 @@ export interface Events {
 
 export type EventName = keyof Events;
 
-interface MessageHandler {
+interface HostBridge {
   // Resolves with the answer's JSON text (docs/bridge.md).
-  postMessage(message: { cmd: string; args: unknown }): Promise<unknown>;
-}
-
-interface EventDispatcher {
+  post(message: { cmd: string; args: unknown }): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): number;
   unlisten(id: number): void;
 }
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { vellumQuills?: MessageHandler } };
-    __vellumQuills?: EventDispatcher;
+    __vellumQuills?: HostBridge;
   }
 }
 
@@ -249,12 +245,12 @@ export async function invoke<K extends CommandName>(
   cmd: K,
   ...rest: Commands[K]["args"] extends NoArgs ? [args?: Commands[K]["args"]] : [args: Commands[K]["args"]]
 ): Promise<Commands[K]["answer"]> {
-  const handler = window.webkit?.messageHandlers?.vellumQuills;
-  if (!handler) throw "The native bridge is not available.";
+  const bridge = window.__vellumQuills;
+  if (!bridge) throw "The native bridge is not available.";
   try {
     // The host answers with JSON text: the page's own parser turns a large answer (the whole library)
     // into values several times faster than WebKit's conversion of a structured value.
-    const text = await handler.postMessage({ cmd, args: rest[0] ?? {} });
+    const text = await bridge.post({ cmd, args: rest[0] ?? {} });
     return JSON.parse(text as string) as Commands[K]["answer"];
   } catch (reason) {
     throw errorText(reason);

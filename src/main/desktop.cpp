@@ -272,12 +272,12 @@ void Desktop::first_launch() {
             return platform::ServedFile{std::move(served->content_type), std::move(served->body),
                                         std::move(served->content_security_policy)};
         },
-        [this](std::string_view uri, std::string_view message, Reply reply) {
+        [this](platform::Sender sender, std::string_view uri, std::string_view message, Reply reply) {
             if (!bridge_) {
                 reply(fail(command_texts::not_allowed("")));
                 return;
             }
-            bridge_->handle(uri, message, std::move(reply));
+            bridge_->handle(sender, uri, message, std::move(reply));
         });
     window->on_close_request([this] { handle_close_request(panel_); });
     window->on_automation_closed([this] { request_exit(false); });

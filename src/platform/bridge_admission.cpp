@@ -41,13 +41,15 @@ bool on_page_origin(std::string_view uri) {
     return uri.starts_with(page_origin);
 }
 
-Admission admit(std::string_view window_label, std::string_view page_uri, std::string_view message) {
+Admission admit(std::string_view window_label, Sender sender, std::string_view page_uri, std::string_view message) {
     nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
-    const bool well_formed = !parsed.is_discarded() && parsed.is_object() && parsed.contains("cmd") &&
-                             parsed["cmd"].is_string() && parsed.contains("args") && parsed["args"].is_object();
-    const std::string command = well_formed ? parsed["cmd"].get<std::string>() : std::string();
-    // The nine commands, like the operations, belong to the panel's own page and nobody else.
-    if (window_label != app_config::PERMITTED_WINDOW || !on_page_origin(page_uri)) {
+    const bool named = !parsed.is_discarded() && parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string();
+    const bool well_formed = named && parsed.contains("args") && parsed["args"].is_object();
+    const std::string command = named ? parsed["cmd"].get<std::string>() : std::string();
+    // The nine commands, like the operations, belong to the top document of the panel's own page and to
+    // nobody else: no other frame, window or origin.
+    if (sender != Sender::top_document || window_label != app_config::PERMITTED_WINDOW ||
+        !on_page_origin(page_uri)) {
         return Refusal{command_texts::not_allowed(command)};
     }
     if (!well_formed) {

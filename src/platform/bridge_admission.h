@@ -53,10 +53,16 @@ struct Refusal {
 
 using Admission = std::variant<ProgramCall, PageCall, Refusal>;
 
+// Where a message came from, as WebKit tells it by the handler it arrived through: the one that exists
+// only in the bridge's own script world, whose sole script is injected into the top frame alone, or the
+// one every frame's page world sees (docs/bridge.md).
+enum class Sender { top_document, any_frame };
+
 [[nodiscard]] bool on_page_origin(std::string_view uri);
 
-// `page_uri` is the current URI of the main frame of window `window_label`; `message` the JSON text
-// the page posted.
-[[nodiscard]] Admission admit(std::string_view window_label, std::string_view page_uri, std::string_view message);
+// `page_uri` is the current URI of the top frame of window `window_label`; `message` the JSON text
+// posted.
+[[nodiscard]] Admission admit(std::string_view window_label, Sender sender, std::string_view page_uri,
+                              std::string_view message);
 
 }  // namespace vellum_quills::platform

@@ -12,9 +12,9 @@ namespace vellum_quills::platform {
 BridgeHost::BridgeHost(Dispatcher& dispatcher, MainWindow& window, UpdaterService& updater)
     : dispatcher_(dispatcher), window_(window), updater_(updater) {}
 
-void BridgeHost::handle(std::string_view page_uri, std::string_view message, Reply reply) {
-    // The host has one window, "main": its content manager is the only one with our handler.
-    Admission admission = admit("main", page_uri, message);
+void BridgeHost::handle(Sender sender, std::string_view page_uri, std::string_view message, Reply reply) {
+    // The host has one window, "main": its content manager is the only one with our handlers.
+    Admission admission = admit("main", sender, page_uri, message);
     std::visit(Overloaded{
                    [&](ProgramCall& call) {
                        auto answer = reply;  // `dispatch` drops `reply` when it does not know the command

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "main/dispatcher.h"
+#include "platform/bridge_admission.h"
 #include "platform/main_window.h"
 #include "platform/updater_service.h"
 
@@ -16,7 +17,7 @@ public:
     BridgeHost(Dispatcher& dispatcher, MainWindow& window, UpdaterService& updater);
 
     // On the main thread, for one message of window "main"; answers through `reply` exactly once.
-    void handle(std::string_view page_uri, std::string_view message, Reply reply);
+    void handle(Sender sender, std::string_view page_uri, std::string_view message, Reply reply);
 
 private:
     Dispatcher& dispatcher_;

@@ -17,8 +17,6 @@ namespace vellum_quills::platform {
 
 namespace {
 
-constexpr const char* message_handler_name = "vellumQuills";
-
 template <class Function>
 void connect(gpointer instance, const char* signal, Function callback, gpointer data) {
     g_signal_connect(instance, signal, G_CALLBACK(callback), data);
@@ -107,8 +105,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     return TRUE;
 }
 
-gboolean message_received(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    auto* impl = static_cast<Impl*>(data);
+gboolean message_received(Impl* impl, Sender sender, JSCValue* value, WebKitScriptMessageReply* reply) {
     char* json = jsc_value_to_json(value, 0);
     std::string message = json != nullptr ? json : "";
     g_free(json);
@@ -135,7 +132,7 @@ gboolean message_received(WebKitUserContentManager*, JSCValue* value, WebKitScri
                               : std::string();
     auto pending = std::make_shared<Pending>(webkit_script_message_reply_ref(reply),
                                              JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), std::move(command));
-    impl->on_message(uri != nullptr ? uri : "", message,
+    impl->on_message(sender, uri != nullptr ? uri : "", message,
                      [pending](Result<std::string> answer) {
                          if (pending->answered) {
                              return;
@@ -158,6 +155,16 @@ gboolean message_received(WebKitUserContentManager*, JSCValue* value, WebKitScri
                          }
                      });
     return TRUE;
+}
+
+gboolean top_document_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                              gpointer data) {
+    return message_received(static_cast<Impl*>(data), Sender::top_document, value, reply);
+}
+
+gboolean any_frame_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+    return message_received(static_cast<Impl*>(data), Sender::any_frame, value, reply);
 }
 
 void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -242,20 +249,34 @@ WebKitWebContext* page_context(Impl* impl) {
     return context;
 }
 
+// Runs `source` at the start of each top-level document, in the page's world or in the named `world`.
+void add_top_frame_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
+    const std::string text(source);
+    WebKitUserScript* script =
+        world == nullptr
+            ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+// A frame's own script can reach only the handlers of its page world; the bridge world exists in the
+// top frame alone, because only there is a script injected into it, and no page script can run in it.
+// So the handler of that world is the top document's, and the page world's handler refuses everything
+// (docs/bridge.md).
 WebKitUserContentManager* page_content(Impl* impl) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const std::string_view dispatcher = event_dispatcher_script();
-    WebKitUserScript* script = webkit_user_script_new(std::string(dispatcher).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    const std::string_view guard = subframe_guard_script();
-    script = webkit_user_script_new(std::string(guard).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    connect(content, "script-message-with-reply-received::vellumQuills", message_received, impl);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler_name, nullptr);
+    add_top_frame_script(content, page_world_script(), nullptr);
+    add_top_frame_script(content, bridge_world_script(), bridge_world);
+    connect(content, (std::string("script-message-with-reply-received::") + bridge_message_handler).c_str(),
+            top_document_message, impl);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_message_handler,
+                                                                         bridge_world);
+    connect(content, (std::string("script-message-with-reply-received::") + page_message_handler).c_str(),
+            any_frame_message, impl);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, page_message_handler, nullptr);
     return content;
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/result.h"
 #include "platform/asset_scheme.h"
+#include "platform/bridge_admission.h"
 #include "platform/gtk_forward.h"
 
 namespace vellum_quills::platform {
@@ -27,9 +28,10 @@ struct WindowSettings {
     bool automation = false;   // driven by WebKitWebDriver; only the testing build passes true
 };
 
-// A message the page posted, with what the host needs to answer it once.
+// A message posted to the host, with what the host needs to answer it once.
 using PageReply = std::function<void(Result<std::string>)>;
-using PageMessageHandler = std::function<void(std::string_view page_uri, std::string_view message, PageReply reply)>;
+using PageMessageHandler =
+    std::function<void(Sender sender, std::string_view page_uri, std::string_view message, PageReply reply)>;
 
 class MainWindow {
 public:

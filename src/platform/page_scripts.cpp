@@ -2,7 +2,13 @@
 
 namespace vellum_quills::platform {
 
-std::string_view event_dispatcher_script() {
+// The two worlds share the document but no script value, so a call crosses as a cancelable event on
+// the top document whose detail is one text, "<id> <message JSON>", and its answer as an event whose
+// detail is "<id> ok <answer JSON text>" or "<id> error <text>". A text detail reaches the other world
+// unchanged (an object one would be copied through the structured clone). The forwarder cancels each
+// call it takes, so a call nobody takes is refused at once instead of waiting for ever.
+
+std::string_view page_world_script() {
     return R"js((() => {
   if (window.__vellumQuills) return;
   const listeners = new Map();
@@ -31,17 +37,66 @@ std::string_view event_dispatcher_script() {
     }
     for (const entry of current) call(entry.handler, payload);
   };
+
+  const document = window.document;
+  const calls = new Map();
+  let nextCall = 1;
+  document.addEventListener('vellum-quills:answer', (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const first = detail.indexOf(' ');
+    const second = detail.indexOf(' ', first + 1);
+    if (first < 0 || second < 0) return;
+    const id = Number(detail.slice(0, first));
+    const pending = calls.get(id);
+    if (!pending) return;
+    calls.delete(id);
+    const text = detail.slice(second + 1);
+    if (detail.slice(first + 1, second) === 'ok') pending.resolve(text);
+    else pending.reject(text);
+  });
+  const post = (message) => new Promise((resolve, reject) => {
+    let json;
+    try { json = JSON.stringify(message); } catch (error) { reject(String(error && error.message)); return; }
+    const id = nextCall++;
+    calls.set(id, { resolve, reject });
+    const taken = !document.dispatchEvent(new CustomEvent('vellum-quills:call', {
+      detail: id + ' ' + (json === undefined ? 'null' : json), cancelable: true,
+    }));
+    if (!taken) {
+      calls.delete(id);
+      reject('The native bridge is not available.');
+    }
+  });
+
   Object.defineProperty(window, '__vellumQuills', {
-    value: Object.freeze({ listen, unlisten, emit }),
+    value: Object.freeze({ post, listen, unlisten, emit }),
     writable: false, configurable: false, enumerable: false,
   });
 })();)js";
 }
 
-std::string_view subframe_guard_script() {
+std::string_view bridge_world_script() {
     return R"js((() => {
-  if (window === window.top) return;
-  try { Object.defineProperty(window, 'webkit', { value: undefined, configurable: false }); } catch (error) {}
+  if (window !== window.top) return;
+  const handler = window.webkit.messageHandlers.vellumQuillsTop;
+  const document = window.document;
+  const answer = (id, outcome, text) => {
+    document.dispatchEvent(new CustomEvent('vellum-quills:answer', { detail: id + ' ' + outcome + ' ' + text }));
+  };
+  document.addEventListener('vellum-quills:call', (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const space = detail.indexOf(' ');
+    if (space < 1) return;
+    event.preventDefault();
+    const id = detail.slice(0, space);
+    let message = null;
+    try { message = JSON.parse(detail.slice(space + 1)); } catch (error) {}
+    handler.postMessage(message).then(
+      (text) => answer(id, 'ok', String(text)),
+      (error) => answer(id, 'error', error instanceof Error ? error.message : String(error)));
+  });
 })();)js";
 }
 

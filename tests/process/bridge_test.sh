@@ -19,8 +19,43 @@ webview.set_zoom|{"factor":1.25}|{"ok":null}
 window.scale_factor|{}|{"ok":1}
 ROWS
 expect_eq "a message without args" '{"error":"a call must be an object with a text cmd and an object args"}' \
-  "$(page_script 'return window.webkit.messageHandlers.vellumQuills.postMessage({cmd: "runtime_info"})
+  "$(page_script 'return window.__vellumQuills.post({cmd: "runtime_info"})
       .then(() => ({ok: true}), (error) => ({error: typeof error === "string" ? error : error.message}));' | jq -c .)"
+
+# Only the top document reaches the core. A frame's own script sees only the handler of its page
+# world, which refuses every call; the page's entry is not defined in any frame.
+handler_call() {  # handler_call CMD ARGS_JSON: posts straight to window.webkit.messageHandlers.vellumQuills
+  local script='const done = arguments[arguments.length - 1];
+    window.webkit.messageHandlers.vellumQuills.postMessage({cmd: arguments[0], args: arguments[1]})
+      .then((text) => done({ok: text}), (error) => done({error: typeof error === "string" ? error : String(error && error.message)}));'
+  webdriver POST execute/async "$(jq -nc --arg script "$script" --arg cmd "$1" --argjson args "$2" '{script: $script, args: [$cmd, $args]}')"
+}
+refused_everywhere() {  # refused_everywhere WHERE: the calls of this frame change nothing
+  expect_eq "$1: a library change" '{"error":"command change_library not allowed"}' \
+    "$(handler_call change_library '{"change":{"type":"createBank","name":"Intruder"}}')"
+  expect_eq "$1: a window operation" '{"error":"command window.hide not allowed"}' "$(handler_call window.hide '{}')"
+  expect_eq "$1: a malformed call" '{"error":"command quit_app not allowed"}' "$(handler_call quit_app null)"
+}
+refused_everywhere "the top document's page world"
+expect_eq "the bridge world's handler" '"undefined"' \
+  "$(page_script 'return typeof window.webkit.messageHandlers.vellumQuillsTop;')"
+while IFS='|' read -r kind attributes; do
+  page_script "const frame = document.createElement('iframe'); frame.id = '$kind'; $attributes
+    document.body.append(frame); return null;" >/dev/null
+  frame=$(webdriver POST element "{\"using\":\"css selector\",\"value\":\"#$kind\"}" |
+    jq -c '{id: .}')
+  expect_eq "into the $kind frame" null "$(webdriver POST frame "$frame")"
+  expect_eq "$kind: no entry" '"undefined undefined"' \
+    "$(page_script 'return typeof window.__vellumQuills + " " + typeof window.webkit.messageHandlers.vellumQuillsTop;')"
+  refused_everywhere "$kind"
+  webdriver POST frame/parent '{}' >/dev/null
+done <<'FRAMES'
+srcdoc|frame.srcdoc = '<p>Hello</p>';
+sandboxed|frame.setAttribute('sandbox', 'allow-scripts'); frame.srcdoc = '<p>Hello</p>';
+blank|
+FRAMES
+expect_eq "after the frames' calls" '["Personal"]' "$(page_call load_library '{}' | jq -c '[.ok.banks[].name]')"
+panel_shown || fail "a frame hid the panel"
 
 # Window operations, checked on the X server.
 page_call window.set_size '{"width":500,"height":600}' >/dev/null

@@ -146,7 +146,7 @@ page_script() {
 page_call() {
   local script
   script='const done = arguments[arguments.length - 1];
-    window.webkit.messageHandlers.vellumQuills.postMessage({cmd: arguments[0], args: arguments[1]})
+    window.__vellumQuills.post({cmd: arguments[0], args: arguments[1]})
       .then((text) => done(typeof text === "string" ? {ok: JSON.parse(text)} : {notText: text === undefined ? null : text}),
             (error) => done({error: typeof error === "string" ? error : String(error && error.message)}));'
   curl -s -m 30 -X POST "http://127.0.0.1:$webdriver_port/session/$session/execute/async" \

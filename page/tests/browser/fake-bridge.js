@@ -160,7 +160,7 @@
     else call.resolve(chosen.raw ? chosen.value : JSON.stringify(chosen.value ?? null));
   }
 
-  function postMessage(message) {
+  function post(message) {
     const call = { cmd: message.cmd, args: clone(message.args) };
     calls.push({ cmd: call.cmd, args: clone(call.args) });
     return new Promise((resolve, reject) => {
@@ -199,8 +199,7 @@
     for (const target of targets) target.handler(payload ?? null);
   }
 
-  window.webkit = { messageHandlers: { vellumQuills: { postMessage } } };
-  window.__vellumQuills = { listen, unlisten, emit };
+  window.__vellumQuills = { post, listen, unlisten, emit };
   // Events the host sends before the page has loaded (the start-up "shortcut-error").
   for (const [event, payload] of config.emitAtStart ?? []) emit(event, payload);
 
