@@ -1,6 +1,5 @@
 #include "platform/page_operations.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "common/result.h"
 #include "main/command_texts.h"
 #include "platform/clipboard.h"
+#include "platform/window_size.h"
 
 namespace vellum_quills::platform {
 
@@ -171,12 +171,13 @@ void resize_then_answer(GtkWindow* window, int width, int height, Reply reply) {
     pending->timeout = g_timeout_add(resize_timeout_ms, resize_timed_out, pending);
 }
 
-// The width and height arguments of set_size and set_min_size, in whole logical pixels.
-Result<std::pair<int, int>> size_arguments(const Arguments& args) {
+// The width and height arguments of set_size and set_min_size, in whole logical pixels the window can
+// take; nothing reaches the toolkit otherwise.
+Result<WindowSize> size_arguments(GtkWindow* window, const PageCall& call) {
+    const Arguments args(call);
     VQ_TRY_ASSIGN(const double width, args.number("width"));
     VQ_TRY_ASSIGN(const double height, args.number("height"));
-    return std::pair{static_cast<int>(std::lround(std::max(width, 1.0))),
-                     static_cast<int>(std::lround(std::max(height, 1.0)))};
+    return checked_window_size(call.name, width, height, scale_of(GTK_WIDGET(window)));
 }
 
 Answer run(MainWindow& window, const PageCall& call) {
@@ -211,10 +212,10 @@ Answer run(MainWindow& window, const PageCall& call) {
             window.hide();
             return answer_null();
         case PageOperation::window_set_min_size: {
-            VQ_TRY_ASSIGN(const auto size, size_arguments(args));
+            VQ_TRY_ASSIGN(const auto size, size_arguments(gtk_window, call));
             GdkGeometry geometry{};
-            geometry.min_width = size.first;
-            geometry.min_height = size.second;
+            geometry.min_width = size.width;
+            geometry.min_height = size.height;
             gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
             return answer_null();
         }
@@ -264,9 +265,9 @@ void run_page_operation(MainWindow& window, UpdaterService& updater, const PageC
             updater.close(call.args, std::move(reply));
             return;
         case PageOperation::window_set_size: {
-            auto size = size_arguments(Arguments(call));
+            auto size = size_arguments(window.window(), call);
             if (!size) return reply(std::unexpected(size.error()));
-            resize_then_answer(window.window(), size->first, size->second, std::move(reply));
+            resize_then_answer(window.window(), size->width, size->height, std::move(reply));
             return;
         }
         default:

@@ -66,6 +66,23 @@ wait_until 5 eval '[ "$(geometry "$window" | cut -d" " -f1-2)" = "40 30" ]' || f
 expect_eq "outer position" '{"ok":{"x":40,"y":30}}' "$(page_call window.outer_position '{}')"
 page_call window.set_min_size '{"width":330,"height":470}' >/dev/null
 wait_until 5 eval 'xprop -id "$window" | grep -q "minimum size: 330 by 470"' || fail "set_min_size"
+# A size the window cannot take is refused before it reaches the toolkit (which would end the page's
+# process): the window, its minimum and the page stay as they were.
+page_script 'window.__before = true; return null;' >/dev/null
+while IFS='|' read -r cmd args expected; do
+  expect_eq "$cmd $args" "$expected" "$(page_call "$cmd" "$args")"
+done <<'ROWS'
+window.set_size|{"width":40000,"height":600}|{"error":"invalid args `width` for command `window.set_size`: expected a number from 1 to 32767"}
+window.set_size|{"width":500,"height":1e9}|{"error":"invalid args `height` for command `window.set_size`: expected a number from 1 to 32767"}
+window.set_size|{"width":"wide","height":600}|{"error":"invalid args `width` for command `window.set_size`: expected a number"}
+window.set_min_size|{"width":-330,"height":470}|{"error":"invalid args `width` for command `window.set_min_size`: expected a number from 1 to 32767"}
+window.set_min_size|{"width":330,"height":40000}|{"error":"invalid args `height` for command `window.set_min_size`: expected a number from 1 to 32767"}
+window.set_min_size|{"width":0,"height":470}|{"error":"invalid args `width` for command `window.set_min_size`: expected a number from 1 to 32767"}
+ROWS
+sleep 0.5
+expect_eq "size after refused sizes" "500 600" "$(geometry "$window" | cut -d" " -f3-)"
+xprop -id "$window" | grep -q "minimum size: 330 by 470" || fail "minimum size after refused sizes: $(xprop -id "$window" | grep size)"
+expect_eq "the page after refused sizes" true "$(page_script 'return window.__before === true;')"
 expect_eq "monitor" '{"height":1024,"width":1280}' "$(page_call window.current_monitor '{}' | jq -c .ok.workArea.size)"
 page_call clipboard.write_text '{"text":"Say hello · ✓"}' >/dev/null
 expect_eq "clipboard" "Say hello · ✓" "$(xclip -o -selection clipboard)"
