@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 
 export const PREVIEW_DELAY_MS = 800;
@@ -12,9 +12,21 @@ export interface TooltipPlacement {
   above: boolean;
 }
 
+interface Box {
+  left: number;
+  right: number;
+  top: number;
+  bottom: number;
+}
+
+interface Extent {
+  width: number;
+  height: number;
+}
+
 // Centred on the target but kept inside the viewport; above the target when it sits in the lower half.
-export function placeTooltip(target: { left: number; right: number; top: number; bottom: number }, viewport: { width: number; height: number }): TooltipPlacement {
-  const width = Math.min(MAX_WIDTH, viewport.width - 2 * EDGE);
+// `width` is the tooltip's own: the widest it may be until it has been drawn and measured.
+export function placeTooltip(target: Box, viewport: Extent, width = Math.min(MAX_WIDTH, viewport.width - 2 * EDGE)): TooltipPlacement {
   const centre = (target.left + target.right) / 2;
   const left = Math.min(Math.max(centre, EDGE + width / 2), viewport.width - EDGE - width / 2);
   const above = target.top > viewport.height / 2;
@@ -23,6 +35,12 @@ export function placeTooltip(target: { left: number; right: number; top: number;
 
 interface Shown extends TooltipPlacement {
   theme: "theme-dark" | "theme-light";
+  target: Box;
+}
+
+// The part of the window the page draws in (without a scroll bar, should the document ever get one).
+function viewportExtent(): Extent {
+  return { width: Math.min(window.innerWidth, document.documentElement.clientWidth), height: window.innerHeight };
 }
 
 export interface PreviewTooltipHandlers {
@@ -40,6 +58,7 @@ export function usePreviewTooltip(content: ReactNode): { handlers: PreviewToolti
   const timer = useRef<number | undefined>(undefined);
   const target = useRef<HTMLElement | null>(null);
   const [shown, setShown] = useState<Shown | null>(null);
+  const tooltip = useRef<HTMLSpanElement | null>(null);
 
   const cancel = useCallback(() => {
     window.clearTimeout(timer.current);
@@ -55,12 +74,22 @@ export function usePreviewTooltip(content: ReactNode): { handlers: PreviewToolti
       timer.current = undefined;
       const element = target.current;
       if (!element) return;
-      const placement = placeTooltip(element.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight });
-      setShown({ ...placement, theme: element.closest(".theme-dark") ? "theme-dark" : "theme-light" });
+      const box = element.getBoundingClientRect();
+      const targetBox = { left: box.left, right: box.right, top: box.top, bottom: box.bottom };
+      setShown({ ...placeTooltip(targetBox, viewportExtent()), target: targetBox, theme: element.closest(".theme-dark") ? "theme-dark" : "theme-light" });
     }, PREVIEW_DELAY_MS);
   }, [cancel]);
 
   useEffect(() => cancel, [cancel]);
+
+  // Placed again, before it is painted, for the width it was actually drawn with: the engine's text
+  // layout and the page's zoom decide that, and a tooltip placed for another width can stick out of
+  // the window.
+  useLayoutEffect(() => {
+    if (!shown || !tooltip.current) return;
+    const placement = placeTooltip(shown.target, viewportExtent(), tooltip.current.getBoundingClientRect().width);
+    if (Math.abs(placement.left - shown.left) > 0.5) setShown({ ...shown, ...placement });
+  }, [shown]);
 
   // A press focuses the target right after it cancels the preview; that focus must not start it again.
   const pressed = useRef(false);
@@ -90,6 +119,7 @@ export function usePreviewTooltip(content: ReactNode): { handlers: PreviewToolti
   const node = shown
     ? createPortal(
         <span
+          ref={tooltip}
           role="tooltip"
           id={id}
           className={`preview-tooltip ${shown.theme}${shown.above ? " preview-tooltip-above" : ""}`}

@@ -104,6 +104,23 @@ describe("preview tooltip", () => {
     expect(await tooltip.evaluate((element) => getComputedStyle(element).backgroundColor)).toBe("rgb(29, 29, 32)");
   });
 
+  test("stays inside the window next to its right edge, whatever the window's width", async () => {
+    for (const width of [420, 320, 240]) {
+      const { page } = await gallery(true, { width, height: 800 });
+      const target = page.getByRole("button", { name: "Preview right" });
+      await target.hover();
+      await page.clock.runFor(800);
+      const tooltip = page.getByRole("tooltip");
+      await tooltip.waitFor();
+      const box = (await tooltip.boundingBox())!;
+      const anchor = (await target.boundingBox())!;
+      expect(anchor.x + anchor.width).toBeGreaterThan(width - 20);
+      expect(box.x).toBeGreaterThanOrEqual(10);
+      expect(box.x + box.width).toBeLessThanOrEqual(width - 10);
+      expect(box.y).toBeCloseTo(anchor.y + anchor.height + 6, 0);
+    }
+  });
+
   test("a press before the delay keeps it from showing", async () => {
     const { page } = await gallery(true);
     const target = page.getByRole("button", { name: "Preview top" });

@@ -95,6 +95,9 @@ function Gallery() {
         />
       </div>
       <Preview label="Preview top" text={"Full text\nof the prompt"} />
+      <div style={{ alignSelf: "flex-end" }}>
+        <Preview label="Preview right" text={"A long line of text that wraps inside the preview. ".repeat(4)} />
+      </div>
       <span data-testid="unknown-icon">
         <TypeIcon icon="no-such-icon" />
       </span>

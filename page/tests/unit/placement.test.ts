@@ -29,6 +29,13 @@ describe("preview tooltip placement", () => {
     expect(placeTooltip(target, viewport)).toEqual(expected);
   });
 
+  test.each([
+    ["a tooltip drawn wider than assumed still ends 10 inside the right edge", 300, 260],
+    ["a narrow tooltip may come as close as 10 to the right edge", 100, 360],
+  ])("%s", (_name, width, left) => {
+    expect(placeTooltip({ left: 400, right: 418, top: 100, bottom: 120 }, viewport, width).left).toBe(left);
+  });
+
   test("a narrow window narrows the tooltip to the viewport − 20", () => {
     expect(placeTooltip({ left: 0, right: 10, top: 10, bottom: 20 }, { width: 200, height: 400 }).left).toBe(100);
   });
