@@ -43,7 +43,8 @@ bool on_page_origin(std::string_view uri) {
 
 Admission admit(std::string_view window_label, Sender sender, std::string_view page_uri, std::string_view message) {
     nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
-    const bool named = !parsed.is_discarded() && parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string();
+    const bool named =
+        !parsed.is_discarded() && parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string();
     const bool well_formed = named && parsed.contains("args") && parsed["args"].is_object();
     const std::string command = named ? parsed["cmd"].get<std::string>() : std::string();
     // The nine commands, like the operations, belong to the top document of the panel's own page and to

@@ -50,7 +50,8 @@ TEST(BridgeAdmission, OnlyThePanelsOwnPageReachesCommandsAndOperations) {
          "refused a call must be an object with a text cmd and an object args"},
         {"cmd not a text", top, "main", page, R"({"cmd":7,"args":{}})",
          "refused a call must be an object with a text cmd and an object args"},
-        {"not JSON", top, "main", page, "quit_app", "refused a call must be an object with a text cmd and an object args"},
+        {"not JSON", top, "main", page, "quit_app",
+         "refused a call must be an object with a text cmd and an object args"},
         // What a frame's page world posts, the top frame's included, never runs: only the bridge world
         // of the top document reaches the core.
         {"a program command from a frame", Sender::any_frame, "main", page, R"({"cmd":"change_library","args":{}})",
@@ -67,7 +68,8 @@ TEST(BridgeAdmission, OnlyThePanelsOwnPageReachesCommandsAndOperations) {
 }
 
 TEST(BridgeAdmission, ArgumentsPassUnchanged) {
-    const Admission admission = admit("main", Sender::top_document, page, R"({"cmd":"set_drag_region","args":{"width":200,"height":48.5}})");
+    const Admission admission =
+        admit("main", Sender::top_document, page, R"({"cmd":"set_drag_region","args":{"width":200,"height":48.5}})");
     ASSERT_TRUE(std::holds_alternative<ProgramCall>(admission));
     EXPECT_EQ(std::get<ProgramCall>(admission).args, (nlohmann::json{{"width", 200}, {"height", 48.5}}));
 }

@@ -17,8 +17,10 @@ std::string outcome(const Result<WindowSize>& size) {
 }
 
 TEST(WindowSize, OnlySidesTheWindowCanTakeReachTheToolkit) {
-    const std::string too_wide = "invalid args `width` for command `window.set_size`: expected a number from 1 to 32767";
-    const std::string too_tall = "invalid args `height` for command `window.set_size`: expected a number from 1 to 32767";
+    const std::string too_wide =
+        "invalid args `width` for command `window.set_size`: expected a number from 1 to 32767";
+    const std::string too_tall =
+        "invalid args `height` for command `window.set_size`: expected a number from 1 to 32767";
     struct Row {
         const char* name;
         double width;
