@@ -149,18 +149,15 @@ const probe = String.raw`
   document.addEventListener("click", () => (bench.clickAt = Date.now()), true);
   // The host's answer to the page's clipboard write: the text is ours to serve from then on. Each call
   // and its answer cross the top document as events (docs/bridge.md), which the probe watches.
-  const commands = new Map();
-  const idOf = (detail) => detail.slice(0, detail.indexOf(" "));
   document.addEventListener("vellum-quills:call", (event) => {
     const detail = event.detail;
-    commands.set(idOf(detail), parse(detail.slice(detail.indexOf(" ") + 1)).cmd);
-  }, true);
-  document.addEventListener("vellum-quills:answer", (event) => {
-    const id = idOf(event.detail);
-    const cmd = commands.get(id);
-    commands.delete(id);
-    if (cmd === "clipboard.write_text") bench.clipboardAt = Date.now();
-    if (cmd === "change_library") bench.answerAt = Date.now();
+    const space = detail.indexOf(" ");
+    const cmd = parse(detail.slice(space + 1)).cmd;
+    const stamp = () => {
+      if (cmd === "clipboard.write_text") bench.clipboardAt = Date.now();
+      if (cmd === "change_library") bench.answerAt = Date.now();
+    };
+    document.addEventListener("vellum-quills:ok:" + detail.slice(0, space), stamp, { once: true });
   }, true);
   bench.arm = (condition) => {
     bench.result = null;

@@ -3,10 +3,12 @@
 namespace vellum_quills::platform {
 
 // The two worlds share the document but no script value, so a call crosses as a cancelable event on
-// the top document whose detail is one text, "<id> <message JSON>", and its answer as an event whose
-// detail is "<id> ok <answer JSON text>" or "<id> error <text>". A text detail reaches the other world
-// unchanged (an object one would be copied through the structured clone). The forwarder cancels each
-// call it takes, so a call nobody takes is refused at once instead of waiting for ever.
+// the top document whose detail is one text, "<id> <message JSON>", and its answer as the event
+// "vellum-quills:ok:<id>" or "vellum-quills:error:<id>" whose detail is the answer's JSON text or the
+// error's text, untouched: a text detail reaches the other world as it is (an object one would be
+// copied through the structured clone), and a 25 MB answer is neither joined to nor cut from anything.
+// The forwarder cancels each call it takes, so a call nobody takes is refused at once instead of
+// waiting for ever.
 
 std::string_view page_world_script() {
     return R"js((() => {
@@ -39,32 +41,26 @@ std::string_view page_world_script() {
   };
 
   const document = window.document;
-  const calls = new Map();
   let nextCall = 1;
-  document.addEventListener('vellum-quills:answer', (event) => {
-    const detail = event.detail;
-    if (typeof detail !== 'string') return;
-    const first = detail.indexOf(' ');
-    const second = detail.indexOf(' ', first + 1);
-    if (first < 0 || second < 0) return;
-    const id = Number(detail.slice(0, first));
-    const pending = calls.get(id);
-    if (!pending) return;
-    calls.delete(id);
-    const text = detail.slice(second + 1);
-    if (detail.slice(first + 1, second) === 'ok') pending.resolve(text);
-    else pending.reject(text);
-  });
   const post = (message) => new Promise((resolve, reject) => {
     let json;
     try { json = JSON.stringify(message); } catch (error) { reject(String(error && error.message)); return; }
     const id = nextCall++;
-    calls.set(id, { resolve, reject });
+    const ok = 'vellum-quills:ok:' + id;
+    const failed = 'vellum-quills:error:' + id;
+    const forget = () => {
+      document.removeEventListener(ok, onOk);
+      document.removeEventListener(failed, onFailed);
+    };
+    const onOk = (event) => { forget(); resolve(event.detail); };
+    const onFailed = (event) => { forget(); reject(String(event.detail)); };
+    document.addEventListener(ok, onOk);
+    document.addEventListener(failed, onFailed);
     const taken = !document.dispatchEvent(new CustomEvent('vellum-quills:call', {
       detail: id + ' ' + (json === undefined ? 'null' : json), cancelable: true,
     }));
     if (!taken) {
-      calls.delete(id);
+      forget();
       reject('The native bridge is not available.');
     }
   });
@@ -82,7 +78,7 @@ std::string_view bridge_world_script() {
   const handler = window.webkit.messageHandlers.vellumQuillsTop;
   const document = window.document;
   const answer = (id, outcome, text) => {
-    document.dispatchEvent(new CustomEvent('vellum-quills:answer', { detail: id + ' ' + outcome + ' ' + text }));
+    document.dispatchEvent(new CustomEvent('vellum-quills:' + outcome + ':' + id, { detail: text }));
   };
   document.addEventListener('vellum-quills:call', (event) => {
     const detail = event.detail;
