@@ -75,13 +75,18 @@ async function openPrompt(panel, label) {
     By.xpath(`//button[contains(@class, "management-prompt-row")][.//*[contains(@class, "management-prompt-title")]//strong[normalize-space(.)="${label}"]]`),
   );
   await row.click();
-  await panel.waitFor(`the editor on ${label}`, async () => (await (await panel.textbox("Name")).getAttribute("value")) === label);
+  await panel.waitFor(`the editor on ${label}`, async () => (await editorName(panel)) === label);
 }
 
-async function editorName(panel) {
-  const fields = await panel.driver.findElements(By.css('form.editor input[aria-label="Name"]'));
-  return fields.length ? fields[0].getAttribute("value") : null;
+// What a field of the open editor holds, or null without one; read in one step in the page, since the
+// editor may be drawn anew at any moment when another writer's change arrives.
+function fieldValue(panel, label) {
+  return panel.driver.executeScript(
+    "return document.querySelector(`form.editor [aria-label=\"${arguments[0]}\"]`)?.value ?? null;",
+    label,
+  );
 }
+const editorName = (panel) => fieldValue(panel, "Name");
 
 async function discardEditor(panel) {
   if ((await editorName(panel)) === null) return;
@@ -158,13 +163,10 @@ describe("the prompt editor and the command line on one prompt", () => {
 async function openBlock(panel, key) {
   const row = await panel.findShown(By.xpath(`//button[contains(@class, "shared-block-row")][.//code[normalize-space(.)="${key}"]]`));
   await row.click();
-  await panel.waitFor(`the editor on ${key}`, async () => (await (await panel.textbox("Block name")).getAttribute("value")) === key);
+  await panel.waitFor(`the editor on ${key}`, async () => (await blockEditorKey(panel)) === key);
 }
 
-async function blockEditorKey(panel) {
-  const fields = await panel.driver.findElements(By.css('form.editor input[aria-label="Block name"]'));
-  return fields.length ? fields[0].getAttribute("value") : null;
-}
+const blockEditorKey = (panel) => fieldValue(panel, "Block name");
 
 describe("the shared-block editor and another writer on one block", () => {
   let panel;
@@ -223,7 +225,7 @@ describe("the shared-block editor and another writer on one block", () => {
       await panel.waitFor("the refusal", async () => (await panel.bannerText()) !== "");
       assert.equal(await panel.bannerText(), each.banner);
       assert.ok(each.stored(each.key), "the other writer's data is as it left it");
-      assert.equal(await (await panel.textbox("Option 1 text")).getAttribute("value"), "typed in the panel", "the typed draft stays");
+      assert.equal(await fieldValue(panel, "Option 1 text"), "typed in the panel", "the typed draft stays");
       await panel.click("Cancel");
       await panel.click("Discard changes");
       await panel.waitFor("the editor closed", async () => (await blockEditorKey(panel)) === null);
