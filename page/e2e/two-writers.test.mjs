@@ -23,8 +23,16 @@ function save(panel, fields) {
   return panel.cli("save", JSON.stringify({ ...defaults, ...fields })).id;
 }
 
+// Within a few seconds of the commit, however loaded the machine; without the watcher's announcement
+// it would not come at all. A failure says what the page shows and what the file holds.
 async function shows(panel, title) {
-  await panel.waitFor(`"${title}" on the page`, async () => (await panel.rowTitles()).includes(title), 6000);
+  const started = Date.now();
+  try {
+    await panel.waitFor(`"${title}" on the page`, async () => (await panel.rowTitles()).includes(title), 10000);
+  } catch (error) {
+    const listed = panel.cli("list").prompts.map((prompt) => prompt.label);
+    throw new Error(`${error.message} after ${Date.now() - started} ms; the page shows ${JSON.stringify(await panel.rowTitles())}, the file holds ${JSON.stringify(listed)}`);
+  }
 }
 
 // The watcher polls once a second from its start and the page loads as soon as it can, so these delays
@@ -54,7 +62,8 @@ describe("an outside commit right after Retry opening library reaches the page",
           execFileSync("sqlite3", [panel.libraryPath], { input: readFileSync(OLDER_LIBRARY) });
           panel.sql("PRAGMA user_version=99");
         },
-        ready: ".empty-state .empty-actions button",
+        // The failed open's text; the empty state's retry is drawn once before the first load starts.
+        ready: ".app > .error-message",
       });
       try {
         panel.sql("PRAGMA user_version=27");
