@@ -218,6 +218,9 @@ describe("the README's pictures of the panel", () => {
       { bank: "Personal", name: "Trip planner", tags: ["travel"], text: "Plan three relaxed days in {{city}} with one museum a day.", blocks: [block("city", "one", [option("Lisbon", "Lisbon"), option("Kyoto", "Kyoto")])] },
     ];
     for (const prompt of prompts) panel.cli("save", JSON.stringify(prompt));
+    // The page reloads once the watcher sees these commits; clicks made while that reload redraws the
+    // list could be lost, so the pictures wait until it has come.
+    await panel.waitFor("the outside prompts", async () => (await panel.rowTitles()).includes("Trip planner"), 10000);
   });
   after(async () => {
     await panel?.stop();

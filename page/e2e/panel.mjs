@@ -35,11 +35,14 @@ function literal(text) {
 
 export class Panel {
   // binary: what WebKitWebDriver starts (the testing build, or a wrapper of it); tray: start a stand-in
-  // StatusNotifierWatcher first, so the program registers its tray item with it.
-  static async start({ binary = TESTING_EXECUTABLE, tray = false } = {}) {
+  // StatusNotifierWatcher first, so the program registers its tray item with it; prepare: called with
+  // the panel before the program starts (its home exists by then); ready: what the page shows once it
+  // has started.
+  static async start({ binary = TESTING_EXECUTABLE, tray = false, prepare = undefined, ready = "main.workspace" } = {}) {
     const panel = new Panel();
     try {
-      await panel.#start(binary, tray);
+      await prepare?.(panel);
+      await panel.#start(binary, tray, ready);
     } catch (error) {
       // The caller never gets a half-started panel to stop: its driver (and the program under it)
       // would keep the suite's process alive until the time-out, and its home would stay behind.
@@ -57,7 +60,7 @@ export class Panel {
     return join(this.home, ".local/state/local.vellum-quill.testing/updater.jsonl");
   }
 
-  async #start(binary, tray) {
+  async #start(binary, tray, ready) {
     const port = 20000 + Math.floor(Math.random() * 20000);
     const environment = { ...process.env, HOME: this.home, NO_AT_BRIDGE: "1" };
     for (const name of ["XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"]) delete environment[name];
@@ -76,7 +79,7 @@ export class Panel {
         "webkitgtk:browserOptions": { binary, args: ["--automation"] },
       })
       .build();
-    await this.driver.wait(until.elementLocated(By.css("main.workspace")), 20000);
+    await this.driver.wait(until.elementLocated(By.css(ready)), 20000);
   }
 
   async #startWatcher(environment) {
@@ -207,6 +210,10 @@ export class Panel {
   // ---- the library file, through the command line ----
   cli(...args) {
     return JSON.parse(execFileSync(EXECUTABLE, ["cli", "--library", this.libraryPath, ...args], { encoding: "utf8" }));
+  }
+  // One statement of another program on the library file: the sqlite3 shell, waiting out a lock.
+  sql(statement) {
+    return execFileSync("sqlite3", ["-cmd", ".timeout 5000", this.libraryPath, statement], { encoding: "utf8" }).trim();
   }
   libraryExists() {
     return existsSync(this.libraryPath);

@@ -116,7 +116,8 @@ export type Change =
   | { type: "setArrangement"; groupBy: GroupField | null; orderBy: SortOrder }
   | { type: "setShowVariations"; enabled: boolean }
   | { type: "setChoice"; id: Id; optionId: Id; chosen: boolean }
-  | { type: "saveSharedBlock"; block: Block }
+  // expectedBlock: the stored block as the editor opened it; the store refuses the save when it has changed since
+  | { type: "saveSharedBlock"; block: Block; expectedBlock?: Block }
   | { type: "deleteSharedBlock"; id: Id }
   | { type: "setGroupCollapsed"; key: string; collapsed: boolean }
   | { type: "setPromptExpanded"; id: Id; expanded: boolean }
@@ -131,6 +132,8 @@ export type Change =
       text: string;
       blocks: Block[];
       tagNames: string[];
+      // the stored updatedAt the editor opened; the store refuses the save when the prompt has changed since
+      expectedUpdatedAt?: string;
     }
   | { type: "deletePrompts"; ids: Id[] }
   | { type: "movePrompts"; ids: Id[]; bankId: Id }

@@ -7,6 +7,7 @@
 #include "common/result.h"
 #include "library/change_kinds.h"
 #include "library/library.h"
+#include "library/schema.h"
 #include "library/snapshot.h"
 
 namespace vellum_quills::library {
@@ -58,6 +59,14 @@ SavedId dispatch(Connection& connection, const Change& change, bool follow) {
         change);
 }
 
+// A program that knows a newer schema may have upgraded the file since this connection opened it;
+// the write lock is held by now, so the version read here is the one the change would write into.
+Result<void> refuse_newer_file(Connection& connection) {
+    VQ_TRY_ASSIGN(const std::int64_t version, query_integer(connection, "PRAGMA user_version"));
+    if (version > current_schema_version) return fail(newer_app_sentence);
+    return {};
+}
+
 // Kind and snapshot together, so one rollback covers a failure of either.
 Result<Changed> perform_and_read(Connection& connection, const Change& change, bool follow) {
     VQ_TRY_ASSIGN(std::optional<std::int64_t> prompt_id, dispatch(connection, change, follow));
@@ -74,14 +83,19 @@ Result<std::optional<std::int64_t>> Library::perform(const Change& change, bool 
 Result<Changed> Library::apply(Change change, bool follow) {
     // No transaction is open when BEGIN fails, so its error goes back with nothing to roll back.
     VQ_TRY_ASSIGN(Transaction transaction, begin(connection_, TransactionKind::immediate));
-    Result<Changed> changed = perform_and_read(connection_, change, follow);
-    if (!changed) {
+    Result<void> writable = refuse_newer_file(connection_);
+    Result<Changed> changed = writable ? perform_and_read(connection_, change, follow)
+                                       : Result<Changed>(std::unexpected(std::move(writable).error()));
+    Result<std::int64_t> version = changed ? snapshot_data_version() : Result<std::int64_t>(0);
+    if (!changed || !version) {
         // A failing ROLLBACK is ignored: the error that caused it is the one worth reporting.
         roll_back_if_open(connection_);
-        return changed;
+        if (!changed) return changed;
+        return std::unexpected(std::move(version).error());
     }
     // commit() rolls back itself when COMMIT leaves the transaction open; the snapshot then goes.
     VQ_TRY(commit(transaction));
+    note_snapshot_version(*version);
     return changed;
 }
 

@@ -20,6 +20,11 @@ inline constexpr std::string_view enter_name_sentence = "Enter a name.";
 
 // The failure of the missing-row rule: a row addressed by its id was not there.
 [[nodiscard]] inline std::unexpected<Error> missing_row() { return fail(missing_row_sentence); }
+// When the page saves over a record that another writer changed after the page's editor opened it.
+inline constexpr std::string_view prompt_changed_sentence =
+    "This prompt was changed elsewhere; cancel your edits to see the saved version.";
+inline constexpr std::string_view block_changed_sentence =
+    "This shared block was changed elsewhere; cancel your edits to see the saved version.";
 
 // Removes Unicode white space (the White_Space property) from both ends, as composition::trim does.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);

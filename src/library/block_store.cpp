@@ -220,6 +220,35 @@ Result<void> save_options(Connection& connection, std::int64_t block_id, BlockMo
     return {};
 }
 
+Result<void> check_shared_block_unchanged(Connection& connection, const Block& expected) {
+    if (!expected.id) return missing_row();
+    Block stored;
+    {
+        VQ_TRY_ASSIGN(Statement statement, prepare(connection, "SELECT key,mode FROM blocks WHERE id=?1 AND prompt_id IS NULL"));
+        VQ_TRY(statement.bind(1, *expected.id));
+        VQ_TRY_ASSIGN(bool found, statement.step());
+        if (!found) return missing_row();
+        stored.id = expected.id;
+        stored.key = std::string(statement.text(0));
+        stored.mode = composition::parse_block_mode(statement.text(1)).value_or(BlockMode::one);
+    }
+    {
+        VQ_TRY_ASSIGN(Statement statement,
+                      prepare(connection, "SELECT id,name,text,flagged FROM block_options WHERE block_id=?1 ORDER BY position"));
+        VQ_TRY(statement.bind(1, *expected.id));
+        for (;;) {
+            VQ_TRY_ASSIGN(bool has_row, statement.step());
+            if (!has_row) break;
+            stored.options.push_back(
+                {statement.integer(0), std::string(statement.text(1)), std::string(statement.text(2)), statement.integer(3) != 0});
+        }
+    }
+    // `shared` is the page's view of the record, not something stored to compare.
+    stored.shared = expected.shared;
+    if (stored != expected) return fail(block_changed_sentence);
+    return {};
+}
+
 Result<std::int64_t> save_shared_block(Connection& connection, const Block& block) {
     VQ_TRY(check_block(block));
     const std::string key(composition::trim(block.key));

@@ -18,6 +18,9 @@ namespace vellum_quills::library {
                                        const std::vector<Block>& blocks);
 [[nodiscard]] Result<void> save_options(Connection& connection, std::int64_t block_id, BlockMode mode,
                                         const std::vector<BlockOption>& options);
+// Refuses, before anything is written, when the shared block `expected` names is gone or differs from
+// it in key, mode or options (ids, names, texts, flags, in stored order).
+[[nodiscard]] Result<void> check_shared_block_unchanged(Connection& connection, const Block& expected);
 // Stores a shared block whatever its `shared` field says; answers its id.
 [[nodiscard]] Result<std::int64_t> save_shared_block(Connection& connection, const Block& block);
 [[nodiscard]] Result<void> set_choice(Connection& connection, std::int64_t prompt_id, std::int64_t option_id,

@@ -28,7 +28,12 @@ struct SetViewMode { ViewMode view_mode = ViewMode::use; };
 struct SetArrangement { std::optional<GroupField> group_by; SortOrder order_by = SortOrder::date; };
 struct SetShowVariations { bool enabled = false; };
 struct SetChoice { std::int64_t id = 0; std::int64_t option_id = 0; bool chosen = false; };
-struct SaveSharedBlock { Block block; };
+struct SaveSharedBlock {
+    Block block;
+    // The stored block as the page's editor opened it. When given with an id, the save is refused
+    // unless the stored block is still exactly that: another writer's version is never overwritten.
+    std::optional<Block> expected_block{};
+};
 struct DeleteSharedBlock { std::int64_t id = 0; };
 struct SetGroupCollapsed { std::string key; bool collapsed = false; };
 struct SetPromptExpanded { std::int64_t id = 0; bool expanded = false; };
@@ -42,6 +47,10 @@ struct SavePrompt {
     std::string text;
     std::vector<Block> blocks;
     std::vector<std::string> tag_names;
+    // The stored `updated_at` of the prompt as the page's editor opened it. When given with an id,
+    // the save is refused unless the stored prompt still has it: a prompt another writer changed, or
+    // deleted and replaced under the same id, is never overwritten.
+    std::optional<std::string> expected_updated_at{};
 };
 struct DeletePrompts { std::vector<std::int64_t> ids; };
 struct MovePrompts { std::vector<std::int64_t> ids; std::int64_t bank_id = 0; };

@@ -33,6 +33,12 @@ Result<std::optional<std::int64_t>, jr::ReadError> read_as(const jr::Value& valu
 Result<std::string, jr::ReadError> read_as(const jr::Value& value, std::type_identity<std::string>) {
     return jr::read_string(value);
 }
+Result<std::optional<std::string>, jr::ReadError> read_as(const jr::Value& value,
+                                                          std::type_identity<std::optional<std::string>>) {
+    if (jr::is_null(value)) return std::nullopt;
+    VQ_TRY_ASSIGN(std::string text, jr::read_string(value));
+    return text;
+}
 Result<bool, jr::ReadError> read_as(const jr::Value& value, std::type_identity<bool>) { return jr::read_bool(value); }
 Result<std::vector<std::int64_t>, jr::ReadError> read_as(const jr::Value& value,
                                                          std::type_identity<std::vector<std::int64_t>>) {
@@ -44,6 +50,12 @@ Result<std::vector<std::string>, jr::ReadError> read_as(const jr::Value& value,
 }
 Result<Block, jr::ReadError> read_as(const jr::Value& value, std::type_identity<Block>) {
     return composition::read_block(value);
+}
+Result<std::optional<Block>, jr::ReadError> read_as(const jr::Value& value,
+                                                    std::type_identity<std::optional<Block>>) {
+    if (jr::is_null(value)) return std::nullopt;
+    VQ_TRY_ASSIGN(Block block, composition::read_block(value));
+    return block;
 }
 Result<std::vector<Block>, jr::ReadError> read_as(const jr::Value& value, std::type_identity<std::vector<Block>>) {
     return composition::read_blocks(value);
@@ -81,6 +93,9 @@ struct Field {
     std::string_view name;
     bool optional;
     SetField set;
+    // False for the optional keys that only the object form carries; they come after the positional
+    // fields, so the array form keeps its fixed length.
+    bool positional = true;
 };
 
 template <auto Pointer>
@@ -94,6 +109,16 @@ Result<void, jr::ReadError> set_field(Change& change, const jr::Value& value) {
 template <auto Pointer>
 Field field(std::string_view name) {
     return Field{name, is_optional<typename MemberOf<Pointer>::FieldType>::value, &set_field<Pointer>};
+}
+
+template <auto Pointer>
+Field object_only_field(std::string_view name) {
+    static_assert(is_optional<typename MemberOf<Pointer>::FieldType>::value);
+    return Field{name, true, &set_field<Pointer>, false};
+}
+
+std::size_t positional_count(const std::vector<Field>& fields) {
+    return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const Field& each) { return each.positional; }));
 }
 
 struct Kind {
@@ -153,7 +178,9 @@ const Kinds& all_kinds() {
             kind<SetChoice>("setChoice", "SetChoice",
                             {field<&SetChoice::id>("id"), field<&SetChoice::option_id>("optionId"),
                              field<&SetChoice::chosen>("chosen")}),
-            kind<SaveSharedBlock>("saveSharedBlock", "SaveSharedBlock", {field<&SaveSharedBlock::block>("block")}),
+            kind<SaveSharedBlock>("saveSharedBlock", "SaveSharedBlock",
+                                  {field<&SaveSharedBlock::block>("block"),
+                                   object_only_field<&SaveSharedBlock::expected_block>("expectedBlock")}),
             kind<DeleteSharedBlock>("deleteSharedBlock", "DeleteSharedBlock", {field<&DeleteSharedBlock::id>("id")}),
             kind<SetGroupCollapsed>("setGroupCollapsed", "SetGroupCollapsed",
                                     {field<&SetGroupCollapsed::key>("key"),
@@ -167,7 +194,8 @@ const Kinds& all_kinds() {
                               field<&SavePrompt::prompt_type_id>("promptTypeId"),
                               field<&SavePrompt::flagged>("flagged"), field<&SavePrompt::name>("name"),
                               field<&SavePrompt::text>("text"), field<&SavePrompt::blocks>("blocks"),
-                              field<&SavePrompt::tag_names>("tagNames")}),
+                              field<&SavePrompt::tag_names>("tagNames"),
+                              object_only_field<&SavePrompt::expected_updated_at>("expectedUpdatedAt")}),
             kind<DeletePrompts>("deletePrompts", "DeletePrompts", {field<&DeletePrompts::ids>("ids")}),
             kind<MovePrompts>("movePrompts", "MovePrompts",
                               {field<&MovePrompts::ids>("ids"), field<&MovePrompts::bank_id>("bankId")}),
@@ -198,7 +226,7 @@ Result<const Kind*, jr::ReadError> read_kind(const jr::Value& value) {
 }
 
 std::string length_text(const Kind& kind) {
-    const std::size_t count = kind.fields.size();
+    const std::size_t count = positional_count(kind.fields);
     return fmt::format("struct variant Change::{} with {} element{}", kind.variant, count, count == 1 ? "" : "s");
 }
 
@@ -242,12 +270,13 @@ Result<Change, jr::ReadError> read_array_form(const jr::Value& value, const jr::
     const std::size_t given = elements.size() - 1;
 
     Change change = kind.make();
-    for (std::size_t index = 0; index < kind.fields.size(); ++index) {
+    const std::size_t positional = positional_count(kind.fields);
+    for (std::size_t index = 0; index < positional; ++index) {
         if (index >= given) return std::unexpected(jr::invalid_length(value, given, length_text(kind)));
         VQ_TRY(kind.fields[index].set(change, elements[index + 1]));
     }
-    if (given > kind.fields.size()) {
-        const std::size_t count = kind.fields.size();
+    if (given > positional) {
+        const std::size_t count = positional;
         return std::unexpected(jr::invalid_length(
             value, given, count == 1 ? std::string("1 element in sequence") : fmt::format("{} elements in sequence", count)));
     }

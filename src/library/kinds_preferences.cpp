@@ -57,6 +57,8 @@ Result<void> perform(Connection& connection, const changes::SetChoice& change, b
 }
 
 Result<void> perform(Connection& connection, const changes::SaveSharedBlock& change, bool) {
+    // Inside the write transaction, so no other writer can slip in between the check and the save.
+    if (change.block.id && change.expected_block) VQ_TRY(check_shared_block_unchanged(connection, *change.expected_block));
     VQ_TRY(save_shared_block(connection, change.block));
     return {};
 }

@@ -120,6 +120,14 @@ Result<std::int64_t> perform(Connection& connection, const changes::SavePrompt& 
     const std::string name(trim_white_space(change.name));
 
     std::int64_t prompt_id = 0;
+    if (change.id && change.expected_updated_at) {
+        // Inside the write transaction, so no other writer can slip in between the check and the save.
+        VQ_TRY_ASSIGN(Statement stamp, prepare(connection, "SELECT updated_at FROM prompts WHERE id=?1"));
+        VQ_TRY(stamp.bind(1, *change.id));
+        VQ_TRY_ASSIGN(bool found, stamp.step());
+        if (!found) return missing_row();
+        if (stamp.text(0) != *change.expected_updated_at) return fail(prompt_changed_sentence);
+    }
     if (change.id) {
         VQ_TRY(run_for_one_row(connection,
                                "UPDATE prompts SET bank_id=?1,name=?2,text=?3,prompt_type_id=?4,flagged=?5,"

@@ -40,11 +40,27 @@ public:
     // Changes whenever another connection commits to the file.
     [[nodiscard]] Result<std::int64_t> data_version();
 
+    // The data version now, and the data versions at which the snapshots answered by `read` and
+    // `apply` since the previous call were read, each read inside its snapshot's own transaction.
+    // Someone holding one of those snapshots has not seen the file as it is when `current` differs
+    // from its version. The list is emptied only when the current version could be read.
+    struct DataVersions {
+        std::int64_t current = 0;
+        std::vector<std::int64_t> snapshots;
+    };
+    [[nodiscard]] Result<DataVersions> take_data_versions();
+
     [[nodiscard]] Connection& connection() { return connection_; }
 
 private:
     explicit Library(Connection connection) : connection_(std::move(connection)) {}
+    // Called inside the transaction that read a snapshot, just before it ends.
+    [[nodiscard]] Result<std::int64_t> snapshot_data_version();
+    void note_snapshot_version(std::int64_t version);
+
     Connection connection_;
+    // Distinct in a row, so repeated reads of an unchanged file keep one entry.
+    std::vector<std::int64_t> snapshot_versions_;
 };
 
 // Writes a compacted copy of `source` to `destination` (which must not hold a database yet).

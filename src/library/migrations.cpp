@@ -5,12 +5,11 @@
 
 #include "library/migration_batches.h"
 #include "library/migration_steps.h"
+#include "library/schema.h"
 
 namespace vellum_quills::library {
 
 namespace {
-
-constexpr std::string_view newer_app_sentence = "This library was created by a newer app. It has not been changed.";
 
 // One rung of the ladder: the version or step it records and what it changes.
 struct Rung {

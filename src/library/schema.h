@@ -10,6 +10,10 @@ namespace vellum_quills::library {
 // The schema version that a new library receives and that the migrations end at.
 inline constexpr std::int64_t current_schema_version = 28;
 
+// Why a file whose user_version is above current_schema_version is neither upgraded nor changed.
+inline constexpr std::string_view newer_app_sentence =
+    "This library was created by a newer app. It has not been changed.";
+
 // The current time as whole microseconds since the Unix epoch, at SQLite's millisecond resolution:
 // the value of CAST(unixepoch('subsec')*1000000 AS INTEGER). The SQLite we link (3.40) predates the
 // 'subsec' modifier and answers NULL for it without an error, and MAX() with a NULL argument is NULL,

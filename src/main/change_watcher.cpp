@@ -1,5 +1,6 @@
 #include "main/change_watcher.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,14 @@
 #include <system_error>
 
 namespace vellum_quills {
+
+bool outside_change_unseen(std::optional<std::int64_t> last_version, const library::Library::DataVersions& versions) {
+    // The page holds the latest snapshot it was given, or an earlier one when it dropped a late
+    // answer; either was read at one of these versions or, when none was read since, before the last
+    // poll. A spurious announcement costs one reload, a missed one leaves the page stale.
+    if (last_version && *last_version != versions.current) return true;
+    return std::ranges::any_of(versions.snapshots, [&](std::int64_t seen) { return seen != versions.current; });
+}
 
 namespace {
 
@@ -24,10 +33,10 @@ void watch(std::stop_token stop, Database& database, const ChangeWatcher::Announ
             wake.wait_for(lock, stop, interval, [] { return false; });
         }
         if (stop.stop_requested()) return;
-        auto version = database.access([](library::Library& library) { return library.data_version(); });
-        if (!version) continue;
-        if (last_version && *last_version != *version && library_changed) library_changed();
-        last_version = *version;
+        auto versions = database.access([](library::Library& library) { return library.take_data_versions(); });
+        if (!versions) continue;
+        if (outside_change_unseen(last_version, *versions) && library_changed) library_changed();
+        last_version = versions->current;
     }
 }
 

@@ -1,19 +1,28 @@
 #pragma once
 
 // Tells the page when another connection (the command line, or any other program) has committed to
-// the library file. Once per interval it reads SQLite's data version through the Database; the
-// first value only primes it, and every later value that differs from the previous one is one
-// announcement. The program's own commits do not move the data version of its own connection, so
-// the page's changes never announce. A failed read (a lock held too long, a file that cannot be
-// opened) is skipped silently and leaves the last value as it was.
+// the library file. Once per interval it reads SQLite's data version through the Database, together
+// with the data versions of the snapshots handed out since the previous read. It announces when the
+// version differs from the previous read's, or from that of any snapshot handed out meanwhile: so a
+// commit that lands after the page's snapshot is announced wherever it falls, at start, after a
+// failed open or between two polls. The program's own commits do not move the data version of its
+// own connection, so the page's changes never announce. A failed read (a lock held too long, a file
+// that cannot be opened) is skipped silently and leaves the last value as it was.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "main/database.h"
 
 namespace vellum_quills {
+
+// Whether a poll that read `versions` must announce, given the version the previous successful poll
+// read (none before the first).
+[[nodiscard]] bool outside_change_unseen(std::optional<std::int64_t> last_version,
+                                         const library::Library::DataVersions& versions);
 
 class ChangeWatcher {
 public:

@@ -38,13 +38,15 @@ std::string summary(const Change& change) {
             },
             [](const changes::SaveSharedBlock& c) {
                 return "saveSharedBlock id=" + id_text(c.block.id) + " key=" + c.block.key +
-                       " options=" + std::to_string(c.block.options.size());
+                       " options=" + std::to_string(c.block.options.size()) +
+                       (c.expected_block ? " expected=" + c.expected_block->key : std::string());
             },
             [](const changes::SavePrompt& c) {
                 return "savePrompt id=" + id_text(c.id) + " bank=" + std::to_string(c.bank_id) +
                        " type=" + id_text(c.prompt_type_id) + " flagged=" + (c.flagged ? "true" : "false") +
                        " name=" + c.name + " text=" + c.text + " blocks=" + std::to_string(c.blocks.size()) +
-                       " tags=" + joined(c.tag_names);
+                       " tags=" + joined(c.tag_names) +
+                       (c.expected_updated_at ? " expected=" + *c.expected_updated_at : std::string());
             },
             [](const changes::DeletePrompts& c) { return "deletePrompts ids=" + joined(c.ids); },
             [](const changes::SetChoice& c) {
@@ -97,6 +99,20 @@ TEST(ChangeJson, ReadsObjectAndArrayForms) {
          R"({"type":"saveSharedBlock","block":{"id":3,"key":"tone","mode":"one","shared":true,)"
          R"("options":[{"text":"a","extra":1}],"usedBy":[{"promptId":1,"label":"x"}]}})",
          "saveSharedBlock id=3 key=tone options=1"},
+        {"prompt with the stamp its editor opened",
+         R"({"type":"savePrompt","id":4,"bankId":1,"flagged":false,"name":"","text":"t","blocks":[],"tagNames":[],)"
+         R"("expectedUpdatedAt":"2026-01-02T03:04:05.678Z"})",
+         "savePrompt id=4 bank=1 type=none flagged=false name= text=t blocks=0 tags= expected=2026-01-02T03:04:05.678Z"},
+        {"prompt with a null stamp", R"({"type":"savePrompt","bankId":1,"flagged":false,"name":"","text":"t",)"
+                                     R"("blocks":[],"tagNames":[],"expectedUpdatedAt":null})",
+         "savePrompt id=none bank=1 type=none flagged=false name= text=t blocks=0 tags="},
+        {"shared block with the block its editor opened",
+         R"({"type":"saveSharedBlock","block":{"id":3,"key":"mood","mode":"one","options":[]},)"
+         R"("expectedBlock":{"id":3,"key":"tone","mode":"one","options":[]}})",
+         "saveSharedBlock id=3 key=mood options=0 expected=tone"},
+        {"the stamps are not part of the array form",
+         R"(["savePrompt",4,1,2,true,"n","t",[],[],"2026-01-02T03:04:05.678Z"])",
+         "error: invalid length 9, expected 8 elements in sequence"},
         {"empty id list is read", R"({"type":"deletePrompts","ids":[]})", "deletePrompts ids="},
         {"ids keep order and repeats", R"({"type":"deletePrompts","ids":[3,1,3]})", "deletePrompts ids=3,1,3"},
         {"any scale is read", R"({"type":"setInterfaceScale","scale":85})", "setInterfaceScale 85"},

@@ -85,6 +85,10 @@ protected:
     }
 
     static constexpr std::string_view missing_row = "This item no longer exists. Reload the library.";
+    static constexpr std::string_view prompt_changed =
+        "This prompt was changed elsewhere; cancel your edits to see the saved version.";
+    static constexpr std::string_view block_changed =
+        "This shared block was changed elsewhere; cancel your edits to see the saved version.";
     static constexpr std::string_view foreign_key_failed = "FOREIGN KEY constraint failed";
     static constexpr std::string_view long_ago = "2000-01-01T00:00:00.000Z";
 };

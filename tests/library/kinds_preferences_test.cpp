@@ -3,6 +3,8 @@
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "library/kinds_fixture.h"
 
 namespace vellum_quills::library {
@@ -184,6 +186,64 @@ TEST_F(KindsPreferences, SavesSharedBlocksThroughTheBlockStore) {
 
     expect_refused(changes::SaveSharedBlock{block_of(" Tone ", {"cool"}, true)},
                    "A shared block already has that name.");
+}
+
+// The shared-block editor sends the block as it opened it; anything another writer changed in it
+// since, or its deletion, refuses the save inside the save's own write transaction.
+TEST_F(KindsPreferences, SavesASharedBlockOnlyOverTheVersionTheEditorOpened) {
+    struct Row {
+        const char* name;
+        std::string other_writer;  // SQL; {} stands for the block's id
+        std::string_view message;
+    };
+    const Row rows[] = {
+        {"option text", "UPDATE block_options SET text='agent' WHERE block_id={}", block_changed},
+        {"option flag", "UPDATE block_options SET flagged=1 WHERE block_id={}", block_changed},
+        {"option added", "INSERT INTO block_options(block_id,position,text) VALUES ({},5,'more')", block_changed},
+        {"mode", "UPDATE blocks SET mode='many' WHERE id={}", block_changed},
+        {"key", "UPDATE blocks SET key=key||'x' WHERE id={}", block_changed},
+        {"deleted", "DELETE FROM blocks WHERE id={}", missing_row},
+        {"deleted and replaced under the same id",
+         "DELETE FROM blocks WHERE id={0}; INSERT INTO blocks(id,prompt_id,key,mode) VALUES ({0},NULL,'other','one')",
+         block_changed},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string key = "key" + std::to_string(index++);
+        auto saved = applied(changes::SaveSharedBlock{block_of(key, {"warm", "cool"}, true)});
+        Block opened;
+        for (const auto& shared : saved.library.shared_blocks)
+            if (shared.block.key == key) opened = shared.block;
+        ASSERT_TRUE(opened.id);
+        Block edited = opened;
+        edited.options[0].text = "mine";
+        execute(fmt::format(fmt::runtime(row.other_writer), *opened.id));
+        expect_refused(changes::SaveSharedBlock{edited, opened}, row.message);
+    }
+
+    auto saved = applied(changes::SaveSharedBlock{block_of("calm", {"warm"}, true)});
+    Block opened = saved.library.shared_blocks.front().block;
+    ASSERT_EQ(opened.key, "calm");
+    Block edited = opened;
+    edited.options[0].text = "mine";
+    applied(changes::SaveSharedBlock{edited, opened});
+    EXPECT_EQ(text("SELECT text FROM block_options WHERE block_id=" + std::to_string(*opened.id)), "mine");
+}
+
+// Another program that knows a newer schema upgraded the file while this connection stayed open.
+TEST_F(KindsPreferences, NoChangeIsWrittenIntoAFileANewerAppUpgraded) {
+    auto prompt = add_prompt("Hello");
+    execute("PRAGMA user_version=29");
+    const Change changes[] = {changes::SetTheme{Theme::dark}, changes::CreateBank{"Work"},
+                              changes::RecordCopy{prompt}, saving(prompt, 1, "Changed")};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.index());
+        expect_refused(change, "This library was created by a newer app. It has not been changed.");
+    }
+    auto read = library().read();
+    ASSERT_TRUE(read) << read.error().to_string();
+    EXPECT_EQ(read->prompts.size(), 1U);
 }
 
 TEST_F(KindsPreferences, RefusedSharedBlockRenameLeavesEveryPromptText) {

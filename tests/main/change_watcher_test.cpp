@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -95,12 +97,79 @@ TEST_F(ChangeWatcherTest, ThePanelsOwnChangesAreNotAnnounced) {
     EXPECT_EQ(announced_, 0);
 }
 
-TEST_F(ChangeWatcherTest, ACommitBeforeTheFirstReadOnlyPrimes) {
+TEST_F(ChangeWatcherTest, ACommitBeforeAnySnapshotWasHandedOutIsNotAnnounced) {
     start();
     commit_elsewhere("Early");
     let_it_poll();
     watcher_->stop();
     EXPECT_EQ(announced_, 0);
+}
+
+// The page's first snapshot is read before the watcher's first poll, and the outside commit lands
+// in between: the poll compares with the snapshot's version, not with nothing.
+TEST_F(ChangeWatcherTest, ACommitAfterTheSnapshotButBeforeTheFirstPollIsAnnounced) {
+    struct Row {
+        const char* name;
+        bool by_change;  // the snapshot answers a change of the page rather than a load
+    };
+    for (const Row row : {Row{"load", false}, Row{"change", true}}) {
+        SCOPED_TRACE(row.name);
+        announced_ = 0;
+        start();
+        auto handed = database_->access([&](library::Library& library) -> Result<void> {
+            if (row.by_change) {
+                VQ_TRY(library.apply(library::changes::CreateBank{std::string("Mine ") + row.name}, true));
+            } else {
+                VQ_TRY(library.read());
+            }
+            return {};
+        });
+        ASSERT_TRUE(handed) << handed.error().to_string();
+        commit_elsewhere(std::string("Between ") + row.name);
+        let_it_poll();
+        watcher_->stop();
+        EXPECT_EQ(announced_, 1);
+    }
+}
+
+// The page drops a reload's answer when a change of its own answered meanwhile, and keeps the
+// change's snapshot, which may be the older of the two. The version of that older snapshot still
+// counts, so the commit it does not show is announced even though the latest snapshot is current.
+TEST_F(ChangeWatcherTest, AnOlderSnapshotHandedOutBetweenTwoPollsStillCounts) {
+    start();
+    let_it_poll();
+    auto handed = database_->access([this](library::Library& library) -> Result<void> {
+        VQ_TRY(library.apply(library::changes::CreateBank{"Mine"}, true));
+        commit_elsewhere("Outside");
+        VQ_TRY(library.read());
+        return {};
+    });
+    ASSERT_TRUE(handed) << handed.error().to_string();
+    let_it_poll();
+    watcher_->stop();
+    EXPECT_EQ(announced_, 1);
+}
+
+TEST(OutsideChangeUnseen, AnnouncesWhenAnyVersionTheHolderMayHaveIsNotTheCurrentOne) {
+    struct Row {
+        const char* name;
+        std::optional<std::int64_t> last;
+        library::Library::DataVersions versions;
+        bool announce;
+    };
+    const Row rows[] = {
+        {"first poll, nothing handed out", std::nullopt, {5, {}}, false},
+        {"first poll, snapshot current", std::nullopt, {5, {5}}, false},
+        {"first poll, snapshot older", std::nullopt, {6, {5}}, true},
+        {"unchanged since the last poll", 5, {5, {}}, false},
+        {"moved since the last poll", 5, {6, {}}, true},
+        {"moved, and the page reloaded at the new version", 5, {6, {6}}, true},
+        {"unchanged, the page reloaded after the last announcement", 6, {6, {6}}, false},
+        {"an older snapshot among current ones", 6, {6, {5, 6}}, true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(outside_change_unseen(row.last, row.versions), row.announce) << row.name;
+    }
 }
 
 // While another program holds the write lock past the busy time-out the polls fail: silently, and

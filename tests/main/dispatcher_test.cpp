@@ -60,6 +60,30 @@ TEST_F(DispatcherTest, ChangeLibraryAppliesTheChangeAndFollowsIt) {
     EXPECT_EQ(changed["library"]["preferences"]["bankId"], changed["library"]["banks"][1]["id"]);
 }
 
+// The page's editor sends the updatedAt of the prompt it opened; a save after another connection
+// stored the prompt is refused with one sentence and leaves the other writer's text.
+TEST_F(DispatcherTest, ASaveFromAnEditorThatMissedAnotherWritersSaveIsRefused) {
+    Answer created = change({{"type", "savePrompt"}, {"id", nullptr}, {"bankId", 1}, {"promptTypeId", nullptr},
+                             {"flagged", false}, {"name", "Mine"}, {"text", "first"}, {"blocks", nlohmann::json::array()},
+                             {"tagNames", nlohmann::json::array()}});
+    ASSERT_TRUE(created) << created.error().to_string();
+    const auto opened = nlohmann::json::parse(*created)["library"]["prompts"][0];
+    auto save = [&](const std::string& text) {
+        return change({{"type", "savePrompt"}, {"id", opened["id"]}, {"bankId", 1}, {"promptTypeId", nullptr},
+                       {"flagged", false}, {"name", "Mine"}, {"text", text}, {"blocks", nlohmann::json::array()},
+                       {"tagNames", nlohmann::json::array()}, {"expectedUpdatedAt", opened["updatedAt"]}});
+    };
+    {
+        auto other = library::Connection::open(database_->library_path().string(), 0x2);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->execute("UPDATE prompts SET text='by the agent',updated_at='2030-01-01T00:00:00.000Z'"));
+    }
+    Answer refused = save("from the editor");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(), "This prompt was changed elsewhere; cancel your edits to see the saved version.");
+    EXPECT_EQ(library_json()["prompts"][0]["text"], "by the agent");
+}
+
 TEST_F(DispatcherTest, ComposeDraftAnswersTheComposedTextAsAJsonString) {
     const nlohmann::json blocks = nlohmann::json::parse(
         R"([{"key":"tone","mode":"one","options":[{"id":5,"text":"warm \"and\" kind"},{"id":6,"text":"cold"}]}])");

@@ -48,7 +48,7 @@ export function PromptEditor() {
   const save = async () => {
     if (draft.bankId === null) return;
     app.hideToast();
-    const answer = await app.applyChange(savePromptChange({ ...draft, bankId: draft.bankId }, sharedBlocks));
+    const answer = await app.applyChange(savePromptChange({ ...draft, bankId: draft.bankId }, sharedBlocks, promptEditor.stored));
     if (!answer) return;
     app.showToast("Prompt saved");
     const saved = answer.library.prompts.find((prompt) => prompt.id === answer.promptId);

@@ -1,6 +1,7 @@
 // The prompt editor's draft: how it is opened, edited block by block, and turned into the one change
 // a save sends.
 import type { Block, Change, Prompt, Snapshot } from "../bridge";
+import type { PromptEditorState } from "../shell/AppContext";
 import { blocksToSave, sameKey, templateKeys, type PromptDraft } from "../library/model";
 import { isBlank, renameMarkers } from "../library/text";
 
@@ -19,6 +20,12 @@ export function draftFromPrompt(prompt: Prompt, library: Pick<Snapshot, "tags">)
       return name === undefined ? [] : [name];
     }),
   };
+}
+
+// An editor opened on a stored prompt, clean, remembering which stored version it started from.
+export function editorOn(prompt: Prompt, library: Pick<Snapshot, "tags">): PromptEditorState {
+  const draft = draftFromPrompt(prompt, library);
+  return { draft, original: draft, stored: { createdAt: prompt.createdAt, updatedAt: prompt.updatedAt } };
 }
 
 export function newPromptDraft(library: Pick<Snapshot, "preferences">): PromptDraft {
@@ -67,9 +74,14 @@ export function inventBlockKey(text: string, sharedBlocks: readonly Pick<Block, 
   }
 }
 
-// Exactly the keys of savePrompt: the store refuses any other.
-export function savePromptChange(draft: PromptDraft & { bankId: number }, sharedBlocks: readonly Block[]): Change {
-  return {
+// Exactly the keys of savePrompt: the store refuses any other. A stored prompt's save names the version
+// the editor started from, so the store never writes over what another writer saved meanwhile.
+export function savePromptChange(
+  draft: PromptDraft & { bankId: number },
+  sharedBlocks: readonly Block[],
+  stored: PromptEditorState["stored"] = null,
+): Change {
+  const change: Change = {
     type: "savePrompt",
     id: draft.id,
     bankId: draft.bankId,
@@ -80,6 +92,8 @@ export function savePromptChange(draft: PromptDraft & { bankId: number }, shared
     blocks: blocksToSave(draft, sharedBlocks),
     tagNames: draft.tagNames,
   };
+  if (draft.id !== null && stored) change.expectedUpdatedAt = stored.updatedAt;
+  return change;
 }
 
 export function deletePromptRequest(original: PromptDraft & { id: number }) {

@@ -1,7 +1,7 @@
 import { useCallback, useRef } from "react";
 import type { Change, Changed, Prompt, Snapshot, ViewMode } from "../bridge";
 import type { PromptEditorState, Setter } from "../shell/AppContext";
-import { draftFromPrompt, newPromptDraft } from "./draft";
+import { editorOn, newPromptDraft } from "./draft";
 
 export const FINISH_FIRST = "Finish or cancel your unsaved prompt before opening another.";
 
@@ -23,8 +23,7 @@ export function useOpenEditor(inputs: OpenEditorInputs) {
   latest.current = inputs;
 
   const reopenEditor = useCallback((prompt: Prompt, library: Snapshot) => {
-    const draft = draftFromPrompt(prompt, library);
-    latest.current.setPromptEditor({ draft, original: draft });
+    latest.current.setPromptEditor(editorOn(prompt, library));
   }, []);
 
   const openEditor = useCallback(async (prompt?: Prompt) => {
@@ -40,9 +39,13 @@ export function useOpenEditor(inputs: OpenEditorInputs) {
         return;
       }
     }
-    const draft = prompt ? draftFromPrompt(prompt, current) : newPromptDraft(current);
     setErrorText("");
-    setPromptEditor({ draft, original: draft });
+    if (prompt) {
+      setPromptEditor(editorOn(prompt, current));
+    } else {
+      const draft = newPromptDraft(current);
+      setPromptEditor({ draft, original: draft, stored: null });
+    }
   }, []);
 
   return { openEditor, reopenEditor };

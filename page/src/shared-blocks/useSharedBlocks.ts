@@ -1,11 +1,22 @@
 // The operations of the shared-block editor: open, new, save, cancel, delete and open a user.
 import { useCallback, useRef } from "react";
-import type { Block, Id, LibraryBlock } from "../bridge";
+import type { Block, Change, Id, LibraryBlock } from "../bridge";
 import { sameKey } from "../library/model";
 import { trimText } from "../library/text";
 import { useApp } from "../shell/AppContext";
 
 export const NEW_SHARED_BLOCK: Block = { id: null, key: "", mode: "one", shared: true, options: [] };
+
+// A stored block's save names the version the editor started from, so the store never writes over what
+// another writer saved meanwhile.
+export function saveSharedBlockChange(draft: Block, original: Block, key: string): Change {
+  const change: Change = { type: "saveSharedBlock", block: { ...draft, key, shared: true } };
+  if (draft.id !== null && original.id === draft.id) {
+    const { id, key: storedKey, mode, shared, options } = original;
+    change.expectedBlock = { id, key: storedKey, mode, shared, options };
+  }
+  return change;
+}
 
 export function useSharedBlocks() {
   const app = useApp();
@@ -24,7 +35,7 @@ export function useSharedBlocks() {
     const { blockEditor, applyChange, setBlockEditor, showToast } = latest.current;
     if (!blockEditor) return;
     const key = trimText(blockEditor.draft.key);
-    const answer = await applyChange({ type: "saveSharedBlock", block: { ...blockEditor.draft, key, shared: true } });
+    const answer = await applyChange(saveSharedBlockChange(blockEditor.draft, blockEditor.original, key));
     if (!answer) return;
     const saved = answer.library.sharedBlocks.find((block) => sameKey(block.key, key));
     setBlockEditor(saved ? { draft: saved, original: saved } : null);

@@ -44,6 +44,7 @@ import {
   typeFormDirty,
 } from "./derived";
 import { EmptyState } from "./EmptyState";
+import { followStoredBlock, followStoredPrompt } from "./followStored";
 import { ErrorBanner } from "./ErrorBanner";
 import { FeedbackToast } from "./FeedbackToast";
 import { TitleBar } from "./TitleBar";
@@ -313,6 +314,13 @@ export function App() {
       window.clearTimeout(toastTimer.current);
     };
   }, [openLibrary, reloadAfterOutsideChange]);
+
+  // Every new library, whoever caused it: an open editor without unsaved changes follows the stored record.
+  useEffect(() => {
+    if (!library) return;
+    setPromptEditor((editor) => followStoredPrompt(editor, library));
+    setBlockEditor((editor) => followStoredBlock(editor, library));
+  }, [library]);
 
   const { layoutBusy } = useWindowLayout({
     scale: interfaceScale,

@@ -18,7 +18,9 @@ async function open(config: FakeConfig = {}, options: OpenOptions = {}) {
   return { ...opened, editor: new PromptEditorPage(opened.page), shell: new Shell(opened.page), dialog: new Dialog(opened.page) };
 }
 
-const SAVE_KEYS = ["bankId", "blocks", "flagged", "id", "name", "promptTypeId", "tagNames", "text", "type"];
+// A new prompt has no stored version for the store to check against.
+const NEW_SAVE_KEYS = ["bankId", "blocks", "flagged", "id", "name", "promptTypeId", "tagNames", "text", "type"];
+const SAVE_KEYS = [...NEW_SAVE_KEYS, "expectedUpdatedAt"].sort();
 
 async function changesOf(bridge: OpenedPage["bridge"], type: string): Promise<Change[]> {
   return (await bridge.callsOf("change_library")).map((args) => args.change as Change).filter((change) => change.type === type);
@@ -317,6 +319,8 @@ describe("saving", () => {
         { id: null, key: "Topic", mode: "one", shared: false, options: [{ id: null, name: "", text: "the plan", flagged: false }] },
       ],
       tagNames: ["email", "urgent"],
+      // the stored version the editor opened: the store refuses the save if another writer stored one since
+      expectedUpdatedAt: "2026-01-01T10:00:00.000Z",
     });
     await expect.poll(() => shell.toast.root.textContent()).toBe("Prompt saved");
     expect(await editor.name().inputValue()).toBe("Email v2");
@@ -333,7 +337,7 @@ describe("saving", () => {
     await editor.block("signature").blockText().fill("Cheers");
     await editor.save().click();
     const [change] = await changesOf(bridge, "savePrompt");
-    expect(Object.keys(change).sort()).toEqual(SAVE_KEYS);
+    expect(Object.keys(change).sort()).toEqual(NEW_SAVE_KEYS);
     expect(change).toMatchObject({ id: null, bankId: 2, promptTypeId: null, flagged: false, name: "", text: "Hi {{who}}\n{{signature}}", tagNames: [] });
     expect((change as Extract<Change, { type: "savePrompt" }>).blocks).toEqual([
       { id: null, key: "who", mode: "one", shared: false, options: [] },

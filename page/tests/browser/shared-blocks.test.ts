@@ -82,8 +82,12 @@ describe("the editor", () => {
       answer(blocksLibrary({ sharedBlocks: [UNUSED, saved], prompts: [blogPost({ text: "Write about {{topic}} in a {{tone}} voice. {{sign}} {{voice}}" })] })),
     );
     await blocks.save().click();
-    // the draft came from the snapshot and still carries its users, which the store ignores
-    await expect.poll(() => changes(bridge)).toEqual([{ type: "saveSharedBlock", block: { ...STYLE, key: "voice" } }]);
+    // the draft came from the snapshot and still carries its users, which the store ignores; the block as
+    // opened goes along, so the store refuses the save if another writer changed the block since
+    const opened = { id: STYLE.id, key: STYLE.key, mode: STYLE.mode, shared: STYLE.shared, options: STYLE.options };
+    await expect.poll(() => changes(bridge)).toEqual([
+      { type: "saveSharedBlock", block: { ...STYLE, key: "voice" }, expectedBlock: opened },
+    ]);
     await expect.poll(() => blocks.title().textContent()).toBe("voice");
     expect(await blocks.unsaved().count()).toBe(0);
     expect(await blocks.save().isDisabled()).toBe(true);

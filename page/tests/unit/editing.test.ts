@@ -1,9 +1,12 @@
 import { describe, expect, test } from "vitest";
-import type { Block } from "../../src/bridge";
+import type { Block, LibraryBlock, Prompt } from "../../src/bridge";
 import { blockSummary, movedOptions, withMode } from "../../src/blocks/blockEdits";
 import { keyCommit } from "../../src/blocks/BlockKeyInput";
 import { dropIndex } from "../../src/blocks/OptionList";
-import { inventBlockKey, withBlockEdited, withBlockRenamed } from "../../src/editor/draft";
+import { editorOn, inventBlockKey, savePromptChange, withBlockEdited, withBlockRenamed } from "../../src/editor/draft";
+import { saveSharedBlockChange } from "../../src/shared-blocks/useSharedBlocks";
+import { followStoredBlock, followStoredPrompt } from "../../src/shell/followStored";
+import { library, prompt } from "../fixtures/library";
 import { tagEntries, withTagAdded } from "../../src/editor/tagSuggestions";
 import type { PromptDraft } from "../../src/library/model";
 
@@ -116,5 +119,56 @@ describe("tag suggestions", () => {
     expect(withTagAdded(["work"], "WORK", library)).toEqual(["work"]);
     expect(withTagAdded(["work"], "fresh", library)).toEqual(["work", "fresh"]);
     expect(withTagAdded(["work"], "  ", library)).toEqual(["work"]);
+  });
+});
+
+describe("an open editor and the record another writer stored", () => {
+  const stored = (overrides: Partial<Prompt> = {}) => prompt(7, { name: "Mine", text: "Hello", ...overrides });
+  const opened = editorOn(stored(), library({ prompts: [stored()] }));
+  const later = { updatedAt: "2026-01-02T10:00:00.000Z" };
+
+  test("an editor without changes shows what is stored now, and closes when another prompt took its id", () => {
+    const now = library({ prompts: [stored({ name: "By the agent", ...later })] });
+    const followed = followStoredPrompt(opened, now);
+    expect(followed?.draft.name).toBe("By the agent");
+    expect(followed?.original).toBe(followed?.draft);
+    expect(followed?.stored?.updatedAt).toBe(later.updatedAt);
+    // Saving it names the version now stored.
+    expect(savePromptChange({ ...followed!.draft, bankId: 1 }, [], followed!.stored)).toMatchObject({ expectedUpdatedAt: later.updatedAt });
+
+    expect(followStoredPrompt(opened, library({ prompts: [stored({ createdAt: "2026-01-03T10:00:00.000Z", ...later })] }))).toBeNull();
+  });
+
+  test("an editor with unsaved changes, or whose prompt the snapshot does not list, is left as it is", () => {
+    const typing = { ...opened, draft: { ...opened.draft, name: "Typed" } };
+    expect(followStoredPrompt(typing, library({ prompts: [stored({ name: "By the agent", ...later })] }))).toBe(typing);
+    expect(followStoredPrompt(opened, library({ prompts: [] }))).toBe(opened);
+    expect(followStoredPrompt(opened, library({ prompts: [stored()] }))).toBe(opened);
+    const fresh = { draft: opened.draft, original: opened.draft, stored: null };
+    expect(followStoredPrompt(fresh, library({ prompts: [stored({ ...later })] }))).toBe(fresh);
+  });
+
+  test("a shared-block editor without changes follows its block and closes when it was deleted", () => {
+    const block: LibraryBlock = { id: 3, key: "tone", mode: "one", shared: true, options: [{ id: 30, name: "", text: "warm", flagged: false }], usedBy: [] };
+    const open = { draft: block, original: block };
+    const changed = { ...block, options: [{ ...block.options[0], text: "cool" }] };
+    expect(followStoredBlock(open, library({ sharedBlocks: [changed] }))).toEqual({ draft: changed, original: changed });
+    expect(followStoredBlock(open, library({ sharedBlocks: [block] }))).toBe(open);
+    expect(followStoredBlock(open, library({ sharedBlocks: [] }))).toBeNull();
+    const typing = { ...open, draft: changed };
+    expect(followStoredBlock(typing, library({ sharedBlocks: [] }))).toBe(typing);
+  });
+
+  test("a save names the stored version only for a record that exists", () => {
+    const change = savePromptChange({ ...opened.draft, bankId: 1 }, [], opened.stored);
+    expect(change).toMatchObject({ type: "savePrompt", id: 7, expectedUpdatedAt: stored().updatedAt });
+    expect(savePromptChange({ ...opened.draft, id: null, bankId: 1 }, [], null)).not.toHaveProperty("expectedUpdatedAt");
+    const block: Block = { id: 3, key: "tone", mode: "one", shared: true, options: [] };
+    expect(saveSharedBlockChange({ ...block, key: "mood" }, { ...block, usedBy: [] } as LibraryBlock, "mood")).toEqual({
+      type: "saveSharedBlock",
+      block: { ...block, key: "mood" },
+      expectedBlock: block,
+    });
+    expect(saveSharedBlockChange({ ...block, id: null }, { ...block, id: null }, "tone")).not.toHaveProperty("expectedBlock");
   });
 });
