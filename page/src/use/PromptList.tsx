@@ -47,7 +47,7 @@ function useFirstRowsMark(rows: number) {
 // What the list is made of, top to bottom: group headings (when grouped) and rows.
 interface RowEntry {
   kind: "row";
-  key: Id;
+  key: string;
   estimate: number;
   prompt: Prompt;
   group: Group | null;
@@ -79,9 +79,12 @@ function listEntries(
   collapsedGroups: ReadonlySet<string>,
   isOpen: (prompt: Prompt) => boolean,
 ): Entry[] {
+  // A row's key names its shape too (open or not, in a group or not), so a row whose shape changed
+  // while it was not mounted is not given the height it had before.
   const row = (prompt: Prompt, group: Group | null): Entry => {
-    const estimate = rowEstimate(prompt, isOpen(prompt), group === null ? SPACE.group : SPACE.row);
-    return { kind: "row", key: prompt.id, estimate, prompt, group };
+    const open = isOpen(prompt);
+    const estimate = rowEstimate(prompt, open, group === null ? SPACE.group : SPACE.row);
+    return { kind: "row", key: `${prompt.id}${open ? ":open" : ""}${group === null ? "" : ":grouped"}`, estimate, prompt, group };
   };
   if (groupBy === null) return prompts.map((prompt) => row(prompt, null));
   const entries: Entry[] = [];

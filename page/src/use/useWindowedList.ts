@@ -49,6 +49,10 @@ export function useWindowedList(items: readonly WindowedEntry[], scroller: HTMLE
     initialRect: { width: 0, height: window.innerHeight },
   });
 
+  // A new ref for every new list of entries has each mounted entry measured again at once, under the
+  // key it has now.
+  const measure = useCallback((element: Element | null) => virtualizer.measureElement(element), [virtualizer, items]);
+
   const entries = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();
   const first = entries[0];
@@ -57,7 +61,7 @@ export function useWindowedList(items: readonly WindowedEntry[], scroller: HTMLE
     entries,
     before: first ? first.start - scrollMargin : 0,
     after: last ? Math.max(0, total - (last.end - scrollMargin)) : 0,
-    measure: virtualizer.measureElement,
+    measure,
   };
 }
 

@@ -152,6 +152,15 @@ describe("the Use list", () => {
     expect(atEnd.slice(-3)).toEqual(["Prompt 3", "Prompt 2", "Prompt 1"]);
     await list.expectCovered();
 
+    // A search that leaves a short list, typed at the end of the long one, shows the short list.
+    await view.search().fill("prompt 499");
+    const found = ["Prompt 4999", "Prompt 4998", "Prompt 4997", "Prompt 4996", "Prompt 4995", "Prompt 4994", "Prompt 4993", "Prompt 4992", "Prompt 4991", "Prompt 4990", "Prompt 499"];
+    await expect.poll(() => list.visible()).toEqual(found);
+    expect(await list.labels()).toEqual(found);
+    await view.search().fill("");
+    await expect.poll(async () => (await list.labels()).length).toBeGreaterThan(11);
+    await list.expectCovered();
+
     await list.scrollToTop("Prompt 5000");
     expect((await list.labels()).length).toBeLessThanOrEqual(MOUNTED_AT_MOST);
     await list.expectCovered();
