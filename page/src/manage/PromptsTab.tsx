@@ -72,7 +72,7 @@ export function PromptsTab() {
           {counted(visiblePrompts.length, "prompt")} · {ORDER_LABELS[preferences.orderBy]}
         </span>
       </div>
-      <section ref={setScroller} className="management-list" aria-label="Saved prompts">
+      <section ref={setScroller} className="management-list" tabIndex={-1} aria-label="Saved prompts">
         {visiblePrompts.length > 0 ? (
           <ManagementPromptList
             prompts={visiblePrompts}

@@ -108,7 +108,7 @@ export function UseView() {
           </div>
         )}
       </div>
-      <section ref={setScroller} className="library-content" aria-label="Saved prompts">
+      <section ref={setScroller} className="library-content" tabIndex={-1} aria-label="Saved prompts">
         {visiblePrompts.length > 0 ? (
           <PromptList
             prompts={visiblePrompts}

@@ -4,7 +4,7 @@
 // below; each mounted entry is measured, so rows of any and changing height (an open choices panel,
 // wrapped tags) keep their place. The space between entries is padding inside each entry, so that
 // it is part of what is measured.
-import { useVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
+import { useVirtualizer, type VirtualItem, type Virtualizer } from "@tanstack/react-virtual";
 import { useCallback, useLayoutEffect, useState } from "react";
 
 export interface WindowedEntry {
@@ -16,6 +16,18 @@ export interface WindowedEntry {
 // Entries drawn beyond each edge of the visible area: enough that moving the focus with Tab always
 // finds the next row mounted, and that a quick scroll shows rows, not blank space.
 export const OVERSCAN = 8;
+
+// Whether a change of an entry's height moves the scroll position by as much, so that what is in view
+// stays in place. An entry measured again (a panel opened, tags wrapped) moves it only when it lies
+// wholly above the visible area. An entry measured for the first time above the visible area (its
+// height was only estimated) moves it too, except while the list is being scrolled downwards: it is
+// then passing through rows it jumped over (End, a drag of the scroll bar), and moving the position
+// would stop the browser's own smooth scroll on its way.
+function keepsPlace(entry: VirtualItem, _delta: number, virtualizer: Virtualizer<HTMLElement, Element>): boolean {
+  const offset = virtualizer.scrollOffset ?? 0;
+  if (virtualizer.itemSizeCache.has(entry.key)) return entry.end <= offset && virtualizer.scrollDirection !== "backward";
+  return entry.start < offset && !(virtualizer.isScrolling && virtualizer.scrollDirection === "forward");
+}
 
 export interface WindowedList {
   entries: VirtualItem[];
@@ -49,9 +61,27 @@ export function useWindowedList(items: readonly WindowedEntry[], scroller: HTMLE
     initialRect: { width: 0, height: window.innerHeight },
   });
 
+  virtualizer.shouldAdjustScrollPositionOnItemSizeChange = keepsPlace;
+
   // A new ref for every new list of entries has each mounted entry measured again at once, under the
-  // key it has now.
-  const measure = useCallback((element: Element | null) => virtualizer.measureElement(element), [virtualizer, items]);
+  // key it has now. An entry that leaves while it holds the focus (scrolled far away) hands the focus to
+  // the scrolling area, so that the keys keep scrolling the list (End again, Page Down) and Tab goes on
+  // from the rows in view, instead of the focus falling back to the page.
+  const measure = useCallback(
+    (element: Element | null) => {
+      virtualizer.measureElement(element);
+      if (!element) return;
+      return () => {
+        const focused = element.contains(document.activeElement);
+        virtualizer.measureElement(null);
+        if (!focused || !scroller) return;
+        queueMicrotask(() => {
+          if (!element.isConnected && (document.activeElement === null || document.activeElement === document.body)) scroller.focus({ preventScroll: true });
+        });
+      };
+    },
+    [virtualizer, items, scroller],
+  );
 
   const entries = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();

@@ -91,6 +91,21 @@ class LongList {
       .toBe(true);
   }
 
+  // Presses a key (End, Home) until the given row shows whole, as a user does when the first press
+  // lands where the list had not been measured yet.
+  async pressUntilShown(key: string, label: string): Promise<void> {
+    await expect
+      .poll(
+        async () => {
+          if ((await this.visible()).includes(label)) return true;
+          await this.page.keyboard.press(key);
+          return false;
+        },
+        { timeout: 10_000, interval: 200 },
+      )
+      .toBe(true);
+  }
+
   async scrollToTop(first: string): Promise<void> {
     await this.scroller.evaluate((element) => (element.scrollTop = 0));
     await expect.poll(() => this.visible()).toContain(first);
@@ -261,7 +276,11 @@ describe("the Manage list", () => {
     await view.selectAll().check();
     await expect.poll(() => view.bulk.heading().textContent()).toBe("5000 selected");
 
-    await list.scrollToEnd("Prompt 3");
+    // End, with the focus in the list, goes to its end
+    await view.row("Prompt 5000").open().focus();
+    await list.pressUntilShown("End", "Prompt 3");
+    // the focused row has gone with the top of the list; the list holds the focus, so keys still scroll it
+    expect(await list.scroller.evaluate((element) => element.contains(document.activeElement))).toBe(true);
     expect(await headings.allTextContents()).not.toContain("General1667");
     expect((await list.labels()).length).toBeLessThanOrEqual(MOUNTED_AT_MOST);
     await list.expectCovered();
@@ -271,7 +290,7 @@ describe("the Manage list", () => {
     await expect.poll(() => view.bulk.heading().textContent()).toBe("4999 selected");
     expect(await view.selectAll().isChecked()).toBe(false);
 
-    await list.scrollToTop("Prompt 5000");
+    await list.pressUntilShown("Home", "Prompt 5000");
     expect(await view.row("Prompt 5000").check().isChecked()).toBe(true);
   });
 
