@@ -15,7 +15,7 @@ export interface WindowedEntry {
 
 // Entries drawn beyond each edge of the visible area: enough that moving the focus with Tab always
 // finds the next row mounted, and that a quick scroll shows rows, not blank space.
-export const OVERSCAN = 8;
+const OVERSCAN = 8;
 
 // Whether a change of an entry's height moves the scroll position by as much, so that what is in view
 // stays in place. An entry measured again (a panel opened, tags wrapped) moves it only when it lies
@@ -35,7 +35,7 @@ export interface WindowedList {
   before: number;
   after: number;
   // the ref of each mounted entry's element, which carries the entry's index in `data-index`
-  measure: (element: Element | null) => void;
+  measure: (element: Element | null) => (() => void) | undefined;
 }
 
 export function useWindowedList(items: readonly WindowedEntry[], scroller: HTMLElement | null, list: HTMLElement | null): WindowedList {
