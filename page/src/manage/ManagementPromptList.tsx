@@ -1,13 +1,14 @@
 // The Manage list: one row per prompt with its check box, grouped by type when the arrangement asks.
+// Only the rows near the visible part of the list are mounted (useWindowedList).
 import { Folder, GitBranch, Shapes } from "lucide-react";
-import { memo, type RefObject } from "react";
+import { memo, useMemo, useState } from "react";
 import type { Bank, GroupField, Id, Prompt, PromptType } from "../bridge";
 import { FlagBadge } from "../components/FlagBadge";
 import { TypeIcon } from "../components/TypeIcon";
-import { groupPrompts, promptLabel } from "../library/model";
+import { groupPrompts, promptLabel, type PromptGroup as Group } from "../library/model";
 import { counted } from "../use/choices";
 import { sameRowContent } from "../use/PromptItem";
-import { useRenderLimit } from "../use/useRenderLimit";
+import { mountedRuns, useWindowedList } from "../use/useWindowedList";
 
 export interface ManagementPromptListProps {
   prompts: readonly Prompt[];
@@ -19,55 +20,67 @@ export interface ManagementPromptListProps {
   onSelect: (prompt: Prompt) => void;
   onCheck: (prompt: Prompt, ticked: boolean) => void;
   locked: boolean;
-  scroller: RefObject<HTMLElement | null>;
+  // the scrolling area the list sits in
+  scroller: HTMLElement | null;
+}
+
+// What the list is made of, top to bottom: group headings (when grouped) and rows, with the height
+// each is expected to take before it has been drawn (a row is as high as its check column).
+type Entry = { kind: "heading"; key: string; estimate: number; group: Group } | { kind: "row"; key: Id; estimate: number; prompt: Prompt; group: Group | null };
+const HEADING = 26;
+const ROW = 52;
+
+function listEntries(prompts: readonly Prompt[], groupBy: GroupField | null, promptTypes: readonly PromptType[]): Entry[] {
+  if (groupBy === null) return prompts.map((prompt) => ({ kind: "row", key: prompt.id, estimate: ROW, prompt, group: null }));
+  const entries: Entry[] = [];
+  for (const group of groupPrompts(prompts, groupBy, promptTypes)) {
+    entries.push({ kind: "heading", key: `group:${group.key}`, estimate: HEADING, group });
+    for (const prompt of group.prompts) entries.push({ kind: "row", key: prompt.id, estimate: ROW, prompt, group });
+  }
+  return entries;
 }
 
 export function ManagementPromptList({ prompts, banks, promptTypes, groupBy, selectedId, checkedIds, onSelect, onCheck, locked, scroller }: ManagementPromptListProps) {
   const bankNames = new Map(banks.map((bank) => [bank.id, bank.name]));
   const types = new Map(promptTypes.map((type) => [type.id, type]));
-  const { limit, complete, marker } = useRenderLimit(prompts.length, scroller);
+  const entries = useMemo(() => listEntries(prompts, groupBy, promptTypes), [prompts, groupBy, promptTypes]);
+  const [list, setList] = useState<HTMLDivElement | null>(null);
+  const windowed = useWindowedList(entries, scroller, list);
 
-  const rows = (members: readonly Prompt[]) =>
-    members.map((prompt) => (
-      <ManagementPromptItem
-        key={prompt.id}
-        prompt={prompt}
-        bankName={bankNames.get(prompt.bankId) ?? "Unknown bank"}
-        promptType={prompt.promptTypeId === null ? null : (types.get(prompt.promptTypeId) ?? null)}
-        selected={prompt.id === selectedId}
-        checked={checkedIds.has(prompt.id)}
-        onSelect={onSelect}
-        onCheck={onCheck}
-        locked={locked}
-      />
-    ));
+  const runs = mountedRuns(entries, windowed.entries);
 
-  let sections;
-  if (groupBy === null) {
-    sections = <section className="management-prompt-group">{rows(prompts.slice(0, limit))}</section>;
-  } else {
-    let budget = limit;
-    sections = [];
-    for (const group of groupPrompts(prompts, groupBy, promptTypes)) {
-      if (budget <= 0) break;
-      const shown = group.prompts.slice(0, budget);
-      budget -= shown.length + 1;
-      sections.push(
-        <section key={group.key} className="management-prompt-group">
-          <h2>
-            <span>{group.label}</span>
-            <span>{group.prompts.length}</span>
-          </h2>
-          {rows(shown)}
-        </section>,
-      );
-    }
-  }
+  // Each row sits in a slot that is measured.
+  const row = (index: number) => {
+    const { prompt } = entries[index] as Extract<Entry, { kind: "row" }>;
+    return (
+      <div key={prompt.id} className="list-slot" data-index={index} ref={windowed.measure}>
+        <ManagementPromptItem
+          prompt={prompt}
+          bankName={bankNames.get(prompt.bankId) ?? "Unknown bank"}
+          promptType={prompt.promptTypeId === null ? null : (types.get(prompt.promptTypeId) ?? null)}
+          selected={prompt.id === selectedId}
+          checked={checkedIds.has(prompt.id)}
+          onSelect={onSelect}
+          onCheck={onCheck}
+          locked={locked}
+        />
+      </div>
+    );
+  };
 
   return (
-    <div className="management-prompt-list">
-      {sections}
-      {!complete && <div ref={marker} style={{ height: 1 }} aria-hidden="true" />}
+    <div ref={setList} className="management-prompt-list" style={{ paddingTop: windowed.before, paddingBottom: windowed.after }}>
+      {runs.map(({ group, heading, rows }) => (
+        <section key={group?.key ?? "rows"} className="management-prompt-group">
+          {group !== null && heading !== null && (
+            <h2 data-index={heading} ref={windowed.measure}>
+              <span>{group.label}</span>
+              <span>{group.prompts.length}</span>
+            </h2>
+          )}
+          {rows.map(row)}
+        </section>
+      ))}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 // The Prompts tab of the Manage sidebar: search, New, filters, select-all, the list and the bulk bar.
 import { ChevronDown, FileText, Folder, Plus, Shapes } from "lucide-react";
-import { useCallback, useRef } from "react";
+import { useCallback, useRef, useState } from "react";
 import type { Id, Prompt } from "../bridge";
 import { SelectMenu } from "../components/SelectMenu";
 import { TypeIcon } from "../components/TypeIcon";
@@ -17,7 +17,7 @@ export function PromptsTab() {
   const library = app.library!;
   const { busy, promptDirty, visiblePrompts, checkedIds, setCheckedIds } = app;
   const { preferences } = library;
-  const scroller = useRef<HTMLElement>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const allTicked = visiblePrompts.length > 0 && visiblePrompts.every((prompt) => checkedIds.has(prompt.id));
 
   const latest = useRef(app);
@@ -72,7 +72,7 @@ export function PromptsTab() {
           {counted(visiblePrompts.length, "prompt")} · {ORDER_LABELS[preferences.orderBy]}
         </span>
       </div>
-      <section ref={scroller} className="management-list" aria-label="Saved prompts">
+      <section ref={setScroller} className="management-list" tabIndex={-1} aria-label="Saved prompts">
         {visiblePrompts.length > 0 ? (
           <ManagementPromptList
             prompts={visiblePrompts}

@@ -1,6 +1,6 @@
 // The Use view: find a prompt, make its choices and copy it with one click.
 import { ChevronsDownUp, ChevronsUpDown, FileText, Folder, Plus, SlidersHorizontal } from "lucide-react";
-import { useCallback, useRef } from "react";
+import { useCallback, useRef, useState } from "react";
 import type { Id, Prompt } from "../bridge";
 import { SelectMenu } from "../components/SelectMenu";
 import { TypeIcon } from "../components/TypeIcon";
@@ -17,7 +17,7 @@ export function UseView() {
   const { busy, applyChange, expandedPromptIds, collapsedGroups, visiblePrompts } = app;
   const { preferences } = library;
   const hasBank = library.banks.length > 0;
-  const scroller = useRef<HTMLElement>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
 
   // Rows are memoised, so the handlers they get stay the same objects and read the newest state here.
   const latest = useRef(app);
@@ -108,7 +108,7 @@ export function UseView() {
           </div>
         )}
       </div>
-      <section ref={scroller} className="library-content" aria-label="Saved prompts">
+      <section ref={setScroller} className="library-content" tabIndex={-1} aria-label="Saved prompts">
         {visiblePrompts.length > 0 ? (
           <PromptList
             prompts={visiblePrompts}
