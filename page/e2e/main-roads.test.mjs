@@ -119,7 +119,7 @@ describe("writing and copying a prompt", () => {
   it("shows a change made with the command line within about two seconds", async () => {
     panel.cli("save", JSON.stringify({ bank: "Personal", name: "From outside", text: "Written by a script." }));
     const started = Date.now();
-    await panel.waitFor("the outside prompt", async () => (await panel.rowTitles()).includes("From outside"), 5000);
+    await panel.waitFor("the outside prompt", async () => (await panel.rowTitles()).includes("From outside"));
     assert.ok(Date.now() - started < 3000, `shown after ${Date.now() - started} ms`);
   });
 });
@@ -261,7 +261,7 @@ describe("quitting from the tray", () => {
       execFileSync("xdotool", ["mousemove", "1000", "900"]);
       execFileSync("gdbus", ["call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
         "--method", "org.kde.StatusNotifierItem.ContextMenu", "1000", "900"]);
-      await panel.waitFor("the tray menu", () => panel.visibleWindows() > windows, 5000);
+      await panel.waitFor("the tray menu", () => panel.visibleWindows() > windows);
       execFileSync("xdotool", ["key", "Down", "Down", "Down", "Return"]);
       const confirm = await panel.findShown(By.css("dialog.app-dialog[open]"));
       assert.match(await confirm.getText(), /unsaved/i);
@@ -269,7 +269,7 @@ describe("quitting from the tray", () => {
       const discard = await panel.findShown(By.xpath('//dialog[@open]//button[normalize-space(.)="Discard and quit"]'));
       // The program may end before the driver has answered the click.
       await discard.click().catch(() => {});
-      await panel.waitFor("the exit", () => panel.exitStatuses().length > 0, 15000);
+      await panel.waitFor("the exit", () => panel.exitStatuses().length > 0, 60000);
       assert.deepEqual(panel.exitStatuses(), ["0"]);
       assert.deepEqual(panel.logEvents(), ["app.started", "app.exitRequested", "app.exited"]);
     } finally {

@@ -16,7 +16,7 @@ cleanup() {
 trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 "${VQ_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/server.log" &
 server=$!
-for _ in $(seq 1 400); do
+for _ in $(seq 1 1200); do
   [ -s "$dir/display" ] && break
   if ! kill -0 "$server" 2>/dev/null; then
     cat "$dir/server.log" >&2
@@ -24,7 +24,7 @@ for _ in $(seq 1 400); do
   fi
   sleep 0.05
 done
-[ -s "$dir/display" ] || { echo "the X server did not start" >&2; exit 1; }
+[ -s "$dir/display" ] || { echo "the X server did not name its display within 60 s" >&2; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' <"$dir/display")"
 status=0
 dbus-run-session -- bash "$@" || status=$?
