@@ -12,7 +12,9 @@ place() { geometry "$window" | awk '{ print $1, $2 }'; }
 presses() { page_script 'return window.__presses;'; }
 # expect_presses COUNT: the page has received COUNT presses (they reach it a moment after the X server).
 expect_presses() {
-  wait_until 30 eval '[ "$(presses)" = "$1" ]' || fail "presses the page received: expected $1, got $(presses) after 30 s"
+  wanted_presses=$1
+  wait_until 30 eval '[ "$(presses)" = "$wanted_presses" ]' ||
+    fail "presses the page received: expected $1, got $(presses) after 30 s"
 }
 # drag DX DY FROM_X FROM_Y [PLACE]: presses at FROM (relative to the window), moves by DX DY, releases.
 # With PLACE, the window is expected to follow: a slow build (the sanitizers) may take the move over

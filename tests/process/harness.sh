@@ -7,6 +7,8 @@
 # (they end as soon as what they wait for is there): on a loaded two-core machine a start of the
 # program can take tens of seconds.
 set -eEuo pipefail
+# A failure inside a command substitution ends the substitution, so `x=$(helper)` fails with it.
+shopt -s inherit_errexit
 : "${VQ_EXECUTABLE:?}" "${VQ_TESTING_EXECUTABLE:?}" "${VQ_FAKE_WATCHER:?}"
 
 HOME=$(mktemp -d)
@@ -120,7 +122,7 @@ start() {
 
 # The panel's window, found by its title; empty when it is not mapped.
 # (Bounded: a query that never comes back would hold the test past its time-out with nothing said.)
-panel_window() { timeout 10 xdotool search --onlyvisible --name '^vellum-quills$' 2>/dev/null | head -n 1; }
+panel_window() { { timeout 10 xdotool search --onlyvisible --name '^vellum-quills$' 2>/dev/null || true; } | head -n 1; }
 panel_shown() { [ -n "$(panel_window)" ]; }
 panel_hidden() { [ -z "$(panel_window)" ]; }
 wait_shown() { wait_until "${1:-60}" panel_shown || fail "the panel did not show within ${1:-60} s"; }

@@ -31,4 +31,6 @@ crashed=$(web_process)
 kill -KILL "$crashed"
 wait_until 60 eval '[ -n "$(web_process)" ] && [ "$(web_process)" != "$crashed" ]' || fail "the page was not loaded again within 60 s"
 grep -q "The page's process ended; loading the page again." "$HOME/0.err" || fail "no line about the crash"
+# Drawing without GL is the program's own choice, nothing the user can change: no warning about it.
+! grep -q "hardware acceleration" "$HOME/0.err" || fail "a warning about hardware acceleration: $(cat "$HOME/0.err")"
 pass
