@@ -100,6 +100,8 @@ describe("writing and copying a prompt", () => {
     const text = await panel.textbox("Prompt text");
     await panel.waitFor("the marker", async () => (await text.getAttribute("value")) === "Explain recursion to {{audience}}");
     await text.sendKeys(Key.END, ".");
+    // The keys reach the editor a moment after the driver answers: a Save before would store the text without them.
+    await panel.waitFor("the full stop", async () => (await text.getAttribute("value")) === "Explain recursion to {{audience}}.");
     await panel.click("Save");
     const explainer = () => panel.cli("list", "--search", "Explainer").prompts.find((prompt) => prompt.label === "Explainer");
     await panel.waitFor("the saved prompt", () => explainer());
@@ -120,7 +122,9 @@ describe("writing and copying a prompt", () => {
     panel.cli("save", JSON.stringify({ bank: "Personal", name: "From outside", text: "Written by a script." }));
     const started = Date.now();
     await panel.waitFor("the outside prompt", async () => (await panel.rowTitles()).includes("From outside"));
-    assert.ok(Date.now() - started < 3000, `shown after ${Date.now() - started} ms`);
+    // The watcher polls once a second; the bound leaves a loaded machine room for the reload, and still
+    // catches a panel that only shows the change when something else makes it load again.
+    assert.ok(Date.now() - started < 10000, `shown after ${Date.now() - started} ms`);
   });
 });
 

@@ -160,6 +160,8 @@ export class Panel {
     const box = await this.textbox(label, within);
     await box.clear();
     await box.sendKeys(text);
+    // The keys reach the page a moment after the driver answers; what comes next must see them all.
+    await this.waitFor(`"${text}" in ${label}`, async () => (await box.getAttribute("value")) === text);
   }
   // An option of a select menu, by its label (a count or note beside it is not part of the name).
   async choose(menu, option) {
