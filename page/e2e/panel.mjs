@@ -14,17 +14,24 @@ export { By, Key };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitForDriver(port) {
-  for (let tries = 0; tries < 200; tries += 1) {
+// The waits are generous, for a loaded two-core machine; each ends as soon as what it waits for is
+// there, and each names what it waited for when it gives up.
+const WAIT_MS = 30000;
+const START_MS = 120000;
+
+// True once the driver answers on `port`, false when it has ended first (the port was taken).
+async function waitForDriver(port, driverProcess) {
+  for (let tries = 0; tries < WAIT_MS / 50; tries += 1) {
+    if (driverProcess.exitCode !== null) return false;
     try {
       const answer = await fetch(`http://127.0.0.1:${port}/status`);
-      if (answer.ok) return;
+      if (answer.ok) return driverProcess.exitCode === null;
     } catch {
       // not listening yet
     }
     await sleep(50);
   }
-  throw new Error("WebKitWebDriver did not start");
+  throw new Error(`WebKitWebDriver did not answer on port ${port} within ${WAIT_MS / 1000} s`);
 }
 
 // A quoted XPath literal for any text (XPath 1.0 has no escapes).
@@ -61,17 +68,22 @@ export class Panel {
   }
 
   async #start(binary, tray, ready) {
-    const port = 20000 + Math.floor(Math.random() * 20000);
     const environment = { ...process.env, HOME: this.home, NO_AT_BRIDGE: "1" };
     for (const name of ["XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"]) delete environment[name];
     if (tray) await this.#startWatcher(environment);
-    this.driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-      env: environment,
-      stdio: ["ignore", "ignore", "pipe"],
-    });
-    this.driverErrors = "";
-    this.driverProcess.stderr.on("data", (chunk) => (this.driverErrors += chunk));
-    await waitForDriver(port);
+    // A random port may be taken (by a test next door): the driver then ends at once, and another is tried.
+    let port;
+    for (let tries = 1; ; tries += 1) {
+      port = 20000 + Math.floor(Math.random() * 20000);
+      this.driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+        env: environment,
+        stdio: ["ignore", "ignore", "pipe"],
+      });
+      this.driverErrors = "";
+      this.driverProcess.stderr.on("data", (chunk) => (this.driverErrors += chunk));
+      if (await waitForDriver(port, this.driverProcess)) break;
+      if (tries === 5) throw new Error(`WebKitWebDriver could not listen on five ports: ${this.driverErrors}`);
+    }
     this.driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
@@ -79,14 +91,15 @@ export class Panel {
         "webkitgtk:browserOptions": { binary, args: ["--automation"] },
       })
       .build();
-    await this.driver.wait(until.elementLocated(By.css(ready)), 20000);
+    await this.driver.wait(until.elementLocated(By.css(ready)), START_MS, `waiting for the page's ${ready}`);
   }
 
   async #startWatcher(environment) {
     this.watcherOutput = "";
     this.watcher = spawn(process.env.VQ_FAKE_WATCHER, [], { env: environment, stdio: ["ignore", "pipe", "inherit"] });
     this.watcher.stdout.on("data", (chunk) => (this.watcherOutput += chunk));
-    for (let tries = 0; tries < 100 && !this.watcherOutput.includes("ready"); tries += 1) await sleep(50);
+    for (let tries = 0; tries < WAIT_MS / 50 && !this.watcherOutput.includes("ready"); tries += 1) await sleep(50);
+    if (!this.watcherOutput.includes("ready")) throw new Error(`the stand-in tray watcher was not ready within ${WAIT_MS / 1000} s`);
   }
 
   // The tray item's bus name, once the program has registered it with the stand-in watcher.
@@ -110,11 +123,11 @@ export class Panel {
 
   // ---- finding things as a user names them ----
   find(css) {
-    return this.driver.wait(until.elementLocated(By.css(css)), 10000);
+    return this.driver.wait(until.elementLocated(By.css(css)), WAIT_MS, `waiting for ${css}`);
   }
-  async findShown(locator, timeout = 10000) {
-    const element = await this.driver.wait(until.elementLocated(locator), timeout);
-    await this.driver.wait(until.elementIsVisible(element), timeout);
+  async findShown(locator, timeout = WAIT_MS) {
+    const element = await this.driver.wait(until.elementLocated(locator), timeout, `waiting for ${locator}`);
+    await this.driver.wait(until.elementIsVisible(element), timeout, `waiting for ${locator} to show`);
     return element;
   }
   // A button by its accessible name: its aria-label, else its text.
@@ -131,7 +144,7 @@ export class Panel {
         await (await this.button(name, within)).click();
         return;
       } catch (error) {
-        if (tries >= 20 || !["ElementNotInteractableError", "ElementClickInterceptedError", "StaleElementReferenceError"].includes(error.name)) throw error;
+        if (tries >= WAIT_MS / 250 || !["ElementNotInteractableError", "ElementClickInterceptedError", "StaleElementReferenceError"].includes(error.name)) throw error;
         await sleep(250);
       }
     }
@@ -150,6 +163,8 @@ export class Panel {
     const box = await this.textbox(label, within);
     await box.clear();
     await box.sendKeys(text);
+    // The keys reach the page a moment after the driver answers; what comes next must see them all.
+    await this.waitFor(`"${text}" in ${label}`, async () => (await box.getAttribute("value")) === text);
   }
   // An option of a select menu, by its label (a count or note beside it is not part of the name).
   async choose(menu, option) {
@@ -187,7 +202,7 @@ export class Panel {
       await toggles[0]?.click().catch(() => {});
       await sleep(300);
       return false;
-    }, 20000);
+    }, 2 * WAIT_MS);
   }
   async rowTitles() {
     return this.driver.executeScript(
@@ -199,7 +214,7 @@ export class Panel {
       "return [...document.querySelectorAll('.management-prompt-title strong')].map((node) => node.textContent);",
     );
   }
-  async waitFor(what, check, timeout = 10000) {
+  async waitFor(what, check, timeout = WAIT_MS) {
     await this.driver.wait(async () => Boolean(await check()), timeout, `waiting for ${what}`);
   }
   async bannerText() {

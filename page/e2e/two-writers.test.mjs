@@ -28,7 +28,7 @@ function save(panel, fields) {
 async function shows(panel, title) {
   const started = Date.now();
   try {
-    await panel.waitFor(`"${title}" on the page`, async () => (await panel.rowTitles()).includes(title), 10000);
+    await panel.waitFor(`"${title}" on the page`, async () => (await panel.rowTitles()).includes(title), 30000);
   } catch (error) {
     const listed = panel.cli("list").prompts.map((prompt) => prompt.label);
     throw new Error(`${error.message} after ${Date.now() - started} ms; the page shows ${JSON.stringify(await panel.rowTitles())}, the file holds ${JSON.stringify(listed)}`);
@@ -144,7 +144,7 @@ describe("the prompt editor and the command line on one prompt", () => {
     it(each.name, async () => {
       const label = `P${index + 1}`;
       const id = save(panel, { name: label });
-      await panel.waitFor(`${label} listed`, async () => (await panel.manageTitles()).includes(label), 6000);
+      await panel.waitFor(`${label} listed`, async () => (await panel.manageTitles()).includes(label), 30000);
       await openPrompt(panel, label);
       await panel.type("Name", `${label} typed in the panel`);
       each.outside(id);
@@ -159,13 +159,13 @@ describe("the prompt editor and the command line on one prompt", () => {
 
   it("an editor without changes shows what another writer stored, and closes when its prompt was replaced", async () => {
     const id = save(panel, { name: "P4" });
-    await panel.waitFor("P4 listed", async () => (await panel.manageTitles()).includes("P4"), 6000);
+    await panel.waitFor("P4 listed", async () => (await panel.manageTitles()).includes("P4"), 30000);
     await openPrompt(panel, "P4");
     save(panel, { id, name: "P4 by the agent" });
-    await panel.waitFor("the editor following the store", async () => (await editorName(panel)) === "P4 by the agent", 6000);
+    await panel.waitFor("the editor following the store", async () => (await editorName(panel)) === "P4 by the agent", 30000);
     panel.cli("delete-prompt", String(id), "--yes");
     assert.equal(save(panel, { name: "P4 replacement" }), id);
-    await panel.waitFor("the editor closed", async () => (await editorName(panel)) === null, 6000);
+    await panel.waitFor("the editor closed", async () => (await editorName(panel)) === null, 30000);
   });
 });
 
@@ -226,7 +226,7 @@ describe("the shared-block editor and another writer on one block", () => {
         text: `Say {{${each.key}}}`,
         blocks: [{ key: each.key, mode: "one", shared: true, options: [{ text: "first" }] }],
       });
-      await panel.waitFor(`${each.key} listed`, async () => (await panel.driver.findElements(By.xpath(`//button[contains(@class, "shared-block-row")][.//code[normalize-space(.)="${each.key}"]]`))).length > 0, 6000);
+      await panel.waitFor(`${each.key} listed`, async () => (await panel.driver.findElements(By.xpath(`//button[contains(@class, "shared-block-row")][.//code[normalize-space(.)="${each.key}"]]`))).length > 0, 30000);
       await openBlock(panel, each.key);
       await panel.type("Option 1 text", "typed in the panel");
       each.outside(each.key, promptId);
@@ -249,11 +249,11 @@ describe("the shared-block editor and another writer on one block", () => {
       blocks: [{ key: "b4", mode: "one", shared: true, options: [{ text: "first" }] }],
     });
     await panel.waitFor("b4 listed", async () => sharedBlock("b4") !== undefined);
-    await panel.waitFor("b4 shown", async () => (await panel.driver.findElements(By.xpath('//button[contains(@class, "shared-block-row")][.//code[normalize-space(.)="b4"]]'))).length > 0, 6000);
+    await panel.waitFor("b4 shown", async () => (await panel.driver.findElements(By.xpath('//button[contains(@class, "shared-block-row")][.//code[normalize-space(.)="b4"]]'))).length > 0, 30000);
     await openBlock(panel, "b4");
     panel.cli("delete-prompt", String(promptId), "--yes");
     panel.sql("DELETE FROM blocks WHERE prompt_id IS NULL AND key='b4'");
-    await panel.waitFor("the editor closed", async () => (await blockEditorKey(panel)) === null, 6000);
+    await panel.waitFor("the editor closed", async () => (await blockEditorKey(panel)) === null, 30000);
   });
 });
 

@@ -51,6 +51,11 @@ Result<void> open_display() {
     // to rank visuals for GL areas, which the panel has none of: a large part of the start-up time.
     // A GDK_GL setting of the user's own is kept.
     g_setenv("GDK_GL", "disable", FALSE);
+    // The page is drawn without the GPU (hardware acceleration policy "never"), yet WebKit would still
+    // probe GTK for GL to choose a DMA-BUF renderer, and with GL off warn at every start that hardware
+    // acceleration is disabled. Its renderer without DMA-BUF draws the page the same, and its other
+    // warnings still reach standard error. A setting of the user's own is kept here too.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));

@@ -171,6 +171,10 @@ gboolean finish_refused(gpointer data) {
 
 }  // namespace
 
+SoupSession* new_fetch_session(const std::string& user_agent) {
+    return soup_session_new_with_options("user-agent", user_agent.c_str(), "timeout", 0u, nullptr);
+}
+
 GCancellable* start_fetch(SoupSession* session, FetchRequest request, std::function<void(FetchResult)> on_done) {
     auto* fetch = new Fetch{};
     fetch->session = SOUP_SESSION(g_object_ref(session));

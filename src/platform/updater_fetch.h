@@ -30,6 +30,11 @@ struct FetchRequest {
     std::function<void(std::size_t chunk_length)> on_chunk;
 };
 
+// A session for these fetches. libsoup's sessions give up after 60 s without a byte from the server
+// (their default I/O time-out), sooner than a download may take; this one has no such limit of its
+// own, so each fetch's `timeout_ms` is the only time limit. The caller owns the session.
+[[nodiscard]] SoupSession* new_fetch_session(const std::string& user_agent);
+
 // GETs `request.url` over HTTPS with `session`, following at most five redirects, each of which must
 // stay on HTTPS; only a 200 answer is read. `on_done` runs exactly once on the calling thread's main
 // context, also after a refusal found before anything is sent. The returned cancellable (owned by

@@ -23,6 +23,10 @@ Result<std::optional<std::string>> optional_text(const Json& object, const char*
 
 }  // namespace
 
+std::string release_signature_comment(std::string_view version) {
+    return fmt::format("vellum-quills {} {}", version, update_platform_key);
+}
+
 bool is_https_address(std::string_view address) {
     constexpr std::string_view scheme = "https://";
     if (address.size() <= scheme.size()) return false;

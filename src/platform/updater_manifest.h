@@ -11,6 +11,10 @@ namespace vellum_quills::platform {
 // The one platform this build installs releases for.
 inline constexpr std::string_view update_platform_key = "linux-x86_64";
 
+// The trusted comment of a release's minisign signature, "vellum-quills <version> linux-x86_64", as
+// scripts/sign-release writes it: the signature then vouches for this version on this platform only.
+[[nodiscard]] std::string release_signature_comment(std::string_view version);
+
 // The release manifest the update feed serves, reduced to what this platform needs:
 //   {"version": "1.15.0", "notes": "...", "pub_date": "2026-12-01T09:00:00Z",
 //    "platforms": {"linux-x86_64": {"url": "https://...tar.gz", "signature": "<base64 .minisig>"}}}

@@ -75,7 +75,7 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view setting) {
 }
 
 Result<void> verify_minisign(std::span<const std::byte> data, std::string_view signature_base64,
-                             const MinisignPublicKey& key) {
+                             const MinisignPublicKey& key, std::string_view trusted_comment) {
     constexpr const char* malformed = "The release signature is not a minisign signature.";
     if (!ensure_sodium()) return fail("The signature library could not be initialised.");
     auto file = decode_base64(signature_base64, wrapping);
@@ -111,12 +111,17 @@ Result<void> verify_minisign(std::span<const std::byte> data, std::string_view s
         return fail("The release signature does not match the downloaded file.");
     }
 
-    auto trusted_comment = lines[2].substr(trusted_prefix.size());
+    auto comment = lines[2].substr(trusted_prefix.size());
     std::vector<std::uint8_t> signed_comment(signature_bytes, signature_bytes + crypto_sign_BYTES);
-    signed_comment.insert(signed_comment.end(), trusted_comment.begin(), trusted_comment.end());
+    signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
     if (crypto_sign_verify_detached(global_signature->data(), signed_comment.data(), signed_comment.size(),
                                     key.key.data()) != 0) {
         return fail("The trusted comment of the release signature does not verify.");
+    }
+    // A validly signed older release offered as a newer one would otherwise install: a downgrade.
+    if (comment != trusted_comment) {
+        return fail(fmt::format("The release signature names another release (\"{}\"), not \"{}\".", comment,
+                                trusted_comment));
     }
     return {};
 }

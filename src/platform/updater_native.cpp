@@ -74,8 +74,7 @@ namespace {
 std::shared_ptr<UpdaterState> make_state(UpdaterSettings settings) {
     auto state = std::make_shared<UpdaterState>();
     state->public_key = parse_minisign_public_key(settings.public_key);
-    state->session =
-        soup_session_new_with_options("user-agent", ("vellum-quills/" + settings.current_version).c_str(), nullptr);
+    state->session = new_fetch_session("vellum-quills/" + settings.current_version);
     if (!settings.ca_file.empty()) {
         GError* error = nullptr;
         GTlsDatabase* database = g_tls_file_database_new(settings.ca_file.c_str(), &error);
@@ -193,9 +192,12 @@ void NativeUpdater::download(std::int64_t rid, std::uint32_t timeout_ms, Updater
             auto bytes = std::make_shared<const Bytes>(std::move(*result));
             auto verdict = std::make_shared<Result<void>>();
             auto signature = current->release.signature;
+            auto comment = release_signature_comment(current->release.version);
             auto key = *state->public_key;
             run_on_worker(
-                [bytes, verdict, signature, key] { *verdict = verify_minisign(*bytes, signature, key); },
+                [bytes, verdict, signature, key, comment] {
+                    *verdict = verify_minisign(*bytes, signature, key, comment);
+                },
                 [state, rid, bytes, verdict, reply] {
                     if (state->shut_down) return;
                     if (!*verdict) return reply(std::unexpected(verdict->error()));

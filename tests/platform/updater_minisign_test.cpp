@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 
 #include "common/result.h"
 #include "main/app_config.h"
+#include "platform/updater_manifest.h"
+#include "temporary_folder.h"
 
 namespace vellum_quills::platform {
 namespace {
@@ -18,6 +21,11 @@ namespace {
 // Key pairs and signatures made with Debian's minisign; only the public keys are kept.
 std::string data_file(const std::string& name) {
     std::ifstream stream(std::string(VQ_TEST_DATA) + "/updater/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::string read_whole_file(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
@@ -47,9 +55,10 @@ protected:
     }
 
     Result<void> verify(const std::string& data, const std::string& signature_file) const {
-        return verify_minisign(bytes_of(data), base64(signature_file), key);
+        return verify_minisign(bytes_of(data), base64(signature_file), key, data_comment);
     }
 
+    static constexpr std::string_view data_comment = "vellum-quills 1.15.0";  // the kept signatures' comment
     MinisignPublicKey key;
     std::string payload;
     std::string signature;
@@ -75,7 +84,7 @@ TEST_F(UpdaterMinisign, AcceptsSignatureBase64WrappedIntoLines) {
     std::string wrapped = base64(signature);
     for (std::size_t at = 76; at < wrapped.size(); at += 77) wrapped.insert(at, "\n");
     wrapped += "\n";
-    auto verified = verify_minisign(bytes_of(payload), wrapped, key);
+    auto verified = verify_minisign(bytes_of(payload), wrapped, key, data_comment);
     EXPECT_TRUE(verified) << verified.error().to_string();
 }
 
@@ -118,9 +127,66 @@ TEST_F(UpdaterMinisign, RefusesChangedOrForeignSignatures) {
         ASSERT_FALSE(verified);
         EXPECT_EQ(verified.error().to_string(), row.error);
     }
-    auto not_base64 = verify_minisign(bytes_of(payload), "%%%", key);
+    auto not_base64 = verify_minisign(bytes_of(payload), "%%%", key, data_comment);
     ASSERT_FALSE(not_base64);
     EXPECT_EQ(not_base64.error().to_string(), "The release signature is not a minisign signature.");
+}
+
+// Signatures made at test time, by scripts/sign-release as releases are signed and by minisign with
+// other trusted comments; only the one naming the offered release is good for it.
+TEST(UpdaterReleaseSignature, TrustedCommentMustNameTheOfferedRelease) {
+    testing::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string dir = folder.path().string();
+    std::string archive = dir + "/release.tar.gz";
+    std::ofstream(archive, std::ios::binary) << "release bytes";
+    std::string make_key = "minisign -G -W -p '" + dir + "/key.pub' -s '" + dir + "/key.sec' >/dev/null";
+    ASSERT_EQ(std::system(make_key.c_str()), 0) << make_key;
+    auto key = parse_minisign_public_key(base64(read_whole_file(dir + "/key.pub")));
+    ASSERT_TRUE(key) << key.error().to_string();
+    EXPECT_EQ(release_signature_comment("1.15.0"), "vellum-quills 1.15.0 linux-x86_64");
+
+    // sign: the shell command's arguments after the archive and the signature file.
+    auto sign = [&](const std::string& how) {
+        std::string signature = dir + "/release.minisig";
+        std::string command = how.starts_with("release ")
+                                  ? std::string("'") + VQ_SOURCE_FOLDER + "/scripts/sign-release' '" + dir +
+                                        "/key.sec' '" + archive + "' " + how.substr(8) + " '" + signature + "'"
+                                  : "minisign -S -s '" + dir + "/key.sec' -m '" + archive + "' -x '" + signature +
+                                        "' " + how + " >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return read_whole_file(signature);
+    };
+    struct Row {
+        const char* name;
+        std::string how;                     // "release VERSION": scripts/sign-release; else minisign's options
+        std::optional<std::string> refused;  // the start of the trusted comment the refusal quotes
+    };
+    const Row rows[] = {
+        {"the offered release", "release 1.15.0", std::nullopt},
+        {"an older version", "release 1.14.0", "vellum-quills 1.14.0 linux-x86_64\")"},
+        {"a newer version", "release 1.15.1", "vellum-quills 1.15.1 linux-x86_64\")"},
+        {"a version it only starts with", "release 1.15.0.1", "vellum-quills 1.15.0.1 linux-x86_64\")"},
+        {"another product", "-t 'quill-vellums 1.15.0 linux-x86_64'", "quill-vellums 1.15.0 linux-x86_64\")"},
+        {"another platform", "-t 'vellum-quills 1.15.0 darwin-aarch64'", "vellum-quills 1.15.0 darwin-aarch64\")"},
+        {"no platform", "-t 'vellum-quills 1.15.0'", "vellum-quills 1.15.0\")"},
+        {"more after the platform", "-t 'vellum-quills 1.15.0 linux-x86_64 beta'",
+         "vellum-quills 1.15.0 linux-x86_64 beta\")"},
+        {"missing: minisign's own comment", "", "timestamp:"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto verified = verify_minisign(bytes_of("release bytes"), base64(sign(row.how)), *key,
+                                        release_signature_comment("1.15.0"));
+        if (!row.refused) {
+            EXPECT_TRUE(verified) << verified.error().to_string();
+            continue;
+        }
+        ASSERT_FALSE(verified);
+        std::string error = verified.error().to_string();
+        EXPECT_TRUE(error.starts_with("The release signature names another release (\"" + *row.refused)) << error;
+        EXPECT_TRUE(error.ends_with(", not \"vellum-quills 1.15.0 linux-x86_64\".")) << error;
+    }
 }
 
 TEST(UpdaterMinisignKey, ReadsTheConfiguredReleaseKey) {

@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/updater_fetch.h"
 #include "platform/updater_native.h"
 #include "platform/updater_operations.h"
 #include "temporary_folder.h"
@@ -41,6 +43,12 @@ std::string base64_of_file(const fs::path& path) {
     std::string result = text;
     g_free(text);
     return result;
+}
+
+// serve.py's delay before a /slow/ answer, and a reply's longest wait in these tests.
+guint reply_guard_seconds() {
+    const char* slow = g_getenv("VQ_FEED_SLOW_SECONDS");
+    return 30 + (slow != nullptr ? static_cast<guint>(g_ascii_strtoull(slow, nullptr, 10)) : 3u);
 }
 
 // The feed server and its files, made once for the whole suite.
@@ -129,7 +137,8 @@ protected:
                                .executable_name = "vellum-quills"};
     }
 
-    // Runs the main loop until the reply arrives (at most 30 s, so a lost reply fails instead of hanging).
+    // Runs the main loop until the reply arrives (at most 30 s beyond the feed's slow answers, so a lost
+    // reply fails instead of hanging).
     static UpdaterAnswer await(const std::function<void(UpdaterReply)>& start) {
         std::optional<UpdaterAnswer> answer;
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -140,7 +149,7 @@ protected:
         });
         if (!answer) {
             guint guard = g_timeout_add_seconds(
-                30,
+                reply_guard_seconds(),
                 [](gpointer data) {
                     g_main_loop_quit(static_cast<GMainLoop*>(data));
                     return G_SOURCE_REMOVE;
@@ -150,7 +159,7 @@ protected:
             if (answer) g_source_remove(guard);
         }
         g_main_loop_unref(loop);
-        if (!answer) return fail("no reply within 30 s");
+        if (!answer) return fail(fmt::format("no reply within {} s", reply_guard_seconds()));
         return *answer;
     }
 
@@ -255,6 +264,9 @@ TEST_F(UpdaterNativeFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
          "The release signature does not match the downloaded file."},
         {"other key", publish("other-key.json", manifest("1.15.0", good, "other-key.minisig").dump()),
          "The release was signed by another key (" + other_key_id + "), not the update key (" + release_key_id + ")."},
+        {"older release offered as newer", publish("downgrade.json", manifest("1.15.0", good, "older.minisig").dump()),
+         "The release signature names another release (\"vellum-quills 1.13.2 linux-x86_64\"), not "
+         "\"vellum-quills 1.15.0 linux-x86_64\"."},
         {"truncated download",
          publish("truncated.json",
                  manifest("1.15.0", feed->https("/truncated/releases/good.tar.gz"), "good.minisig").dump()),
@@ -309,6 +321,22 @@ TEST_F(UpdaterNativeFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
         EXPECT_EQ(read_file(executable), old_program);
         EXPECT_EQ(std::distance(fs::directory_iterator(install.path()), fs::directory_iterator{}), 1);
     }
+}
+
+// A server that stays silent before it answers is waited for as long as the operation's own time limit
+// allows: the session adds no I/O time-out of its own (libsoup's default gives up after 60 s). The
+// silence here is 3 s; VQ_FEED_SLOW_SECONDS=70 in the environment runs the same test over 70 s.
+TEST_F(UpdaterNativeFeed, WaitsForASilentServerAsLongAsTheOperationAllows) {
+    SoupSession* session = new_fetch_session("vellum-quills/1.14.0");
+    EXPECT_EQ(soup_session_get_timeout(session), 0u) << "an I/O time-out of the session's own";
+    g_object_unref(session);
+
+    NativeUpdater service(settings(publish(
+        "slow-release.json", manifest("1.15.0", feed->https("/slow/releases/good.tar.gz"), "good.minisig").dump())));
+    auto offer = check(service);
+    ASSERT_TRUE(offer) << offer.error().to_string();
+    auto downloaded = download(service, Json::parse(*offer).at("rid").get<std::int64_t>());
+    EXPECT_TRUE(downloaded) << downloaded.error().to_string();
 }
 
 TEST_F(UpdaterNativeFeed, TrustsOnlyTheConfiguredCertificateAuthorities) {

@@ -2,6 +2,7 @@
 source "$(dirname "$0")/harness.sh"
 
 start_session "$VQ_TESTING_EXECUTABLE" --automation
+wait_shown
 window=$(panel_window)
 
 while IFS='|' read -r cmd args expected; do
@@ -59,13 +60,13 @@ panel_shown || fail "a frame hid the panel"
 
 # Window operations, checked on the X server.
 page_call window.set_size '{"width":500,"height":600}' >/dev/null
-wait_until 5 eval '[ "$(geometry "$window" | cut -d" " -f3-)" = "500 600" ]' || fail "set_size: $(geometry "$window")"
+wait_until 30 eval '[ "$(geometry "$window" | cut -d" " -f3-)" = "500 600" ]' || fail "set_size: still $(geometry "$window") after 30 s"
 expect_eq "inner size" '{"ok":{"height":600,"width":500}}' "$(page_call window.inner_size '{}')"
 page_call window.set_position '{"x":40,"y":30}' >/dev/null
-wait_until 5 eval '[ "$(geometry "$window" | cut -d" " -f1-2)" = "40 30" ]' || fail "set_position: $(geometry "$window")"
+wait_until 30 eval '[ "$(geometry "$window" | cut -d" " -f1-2)" = "40 30" ]' || fail "set_position: still $(geometry "$window") after 30 s"
 expect_eq "outer position" '{"ok":{"x":40,"y":30}}' "$(page_call window.outer_position '{}')"
 page_call window.set_min_size '{"width":330,"height":470}' >/dev/null
-wait_until 5 eval 'xprop -id "$window" | grep -q "minimum size: 330 by 470"' || fail "set_min_size"
+wait_until 30 eval 'xprop -id "$window" | grep -q "minimum size: 330 by 470"' || fail "set_min_size: no minimum size of 330 by 470 within 30 s"
 # A size the window cannot take is refused before it reaches the toolkit (which would end the page's
 # process): the window, its minimum and the page stay as they were.
 page_script 'window.__before = true; return null;' >/dev/null

@@ -1,7 +1,14 @@
 # Shared by the process tests (sourced). Each test runs the real program inside its own X server and
 # session bus (run_isolated.sh), with HOME in a temporary folder, and checks what a user or the desktop
 # would see from outside: windows, X properties, the bus, files and exit statuses.
-set -euo pipefail
+#
+# A test never stops without saying why: every wait names what it waited for when it gives up, and a
+# command that stops the test through `set -e` is named with where it ran. The waits are generous
+# (they end as soon as what they wait for is there): on a loaded two-core machine a start of the
+# program can take tens of seconds.
+set -eEuo pipefail
+# A failure inside a command substitution ends the substitution, so `x=$(helper)` fails with it.
+shopt -s inherit_errexit
 : "${VQ_EXECUTABLE:?}" "${VQ_TESTING_EXECUTABLE:?}" "${VQ_FAKE_WATCHER:?}"
 
 HOME=$(mktemp -d)
@@ -14,6 +21,18 @@ testing_log="$HOME/.local/state/local.vellum-quill.testing/updater.jsonl"
 started_pids=()
 webdriver_port=""
 session=""
+failed=""      # set once fail has said why the test ends
+stopped_at=""  # the command that ended the test through `set -e`, and where
+
+# note_error STATUS LINE COMMAND (the ERR trap): remembers the failed command and the calls that led to
+# it, innermost first. Only the test's own shell: a command substitution's failure reaches it anyway.
+note_error() {
+  [ "$BASHPID" = "$$" ] || return 0
+  local where="${BASH_SOURCE[1]##*/}:$2" i
+  for ((i = 1; i + 1 < ${#BASH_SOURCE[@]}; i++)); do where+=" < ${BASH_SOURCE[i + 1]##*/}:${BASH_LINENO[i]}"; done
+  stopped_at="\`$3\` ended with status $1 at $where"
+}
+trap 'note_error $? $LINENO "$BASH_COMMAND"' ERR
 
 # parent_of PID: its parent's pid, empty once it is gone. (The name in /proc/PID/stat may hold spaces
 # and parentheses, so the fields are counted after its last closing parenthesis.)
@@ -25,8 +44,12 @@ parent_of() {
 }
 
 cleanup() {
-  local pid
-  if [ -n "$session" ]; then curl -s -m 5 -X DELETE "http://127.0.0.1:$webdriver_port/session/$session" >/dev/null || true; fi
+  local status=$? pid
+  if [ "$status" -ne 0 ] && [ -z "$failed" ]; then
+    echo "FAIL: the test stopped: ${stopped_at:-status $status}" >&2
+    show_logs
+  fi
+  if [ -n "$session" ]; then curl -s -m 10 -X DELETE "http://127.0.0.1:$webdriver_port/session/$session" >/dev/null || true; fi
   # Only what is still our child: a pid already waited for may since belong to another test's
   # process (the X server of a test starting next door, say), and pids come round again quickly.
   for pid in "${started_pids[@]}"; do
@@ -45,12 +68,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# fail TEXT: ends the test, showing the diagnostics log (when the test names one in $diagnostics_log)
-# and the tail of each program's standard error.
+# show_logs: the diagnostics log (when the test names one in $diagnostics_log) and the tail of each
+# program's standard error.
+show_logs() {
+  local file
+  if [ -n "${diagnostics_log:-}" ] && [ -s "$diagnostics_log" ]; then
+    echo "--- $diagnostics_log" >&2
+    cat "$diagnostics_log" >&2
+  fi
+  for file in "$HOME"/*.err; do
+    if [ -s "$file" ]; then
+      echo "--- $file" >&2
+      tail -n 20 "$file" >&2
+    fi
+  done
+}
+
+# fail TEXT: ends the test, saying why and showing the logs. (In a command substitution it ends only
+# that; the test then stops at the substitution, which the ERR trap names.)
 fail() {
   echo "FAIL: $*" >&2
-  [ -n "${diagnostics_log:-}" ] && [ -s "$diagnostics_log" ] && { echo "--- $diagnostics_log" >&2; cat "$diagnostics_log" >&2; }
-  for file in "$HOME"/*.err; do [ -s "$file" ] && { echo "--- $file" >&2; tail -n 20 "$file" >&2; }; done
+  show_logs
+  failed=yes
   exit 1
 }
 
@@ -60,7 +99,8 @@ expect_eq() {  # expect_eq WHAT EXPECTED ACTUAL
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
-# wait_until SECONDS COMMAND...: polls every 50 ms; status 1 when time runs out.
+# wait_until SECONDS COMMAND...: polls every 50 ms; status 1 when time runs out. Callers name what they
+# waited for: `wait_until 30 thing || fail "no thing within 30 s"`.
 wait_until() {
   local deadline=$(( $(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e9 }') ))
   shift
@@ -82,11 +122,16 @@ start() {
 
 # The panel's window, found by its title; empty when it is not mapped.
 # (Bounded: a query that never comes back would hold the test past its time-out with nothing said.)
-panel_window() { timeout 10 xdotool search --onlyvisible --name '^vellum-quills$' 2>/dev/null | head -n 1; }
+panel_window() { { timeout 10 xdotool search --onlyvisible --name '^vellum-quills$' 2>/dev/null || true; } | head -n 1; }
 panel_shown() { [ -n "$(panel_window)" ]; }
 panel_hidden() { [ -z "$(panel_window)" ]; }
-wait_shown() { wait_until "${1:-30}" panel_shown || fail "the panel did not show"; }
-wait_hidden() { wait_until "${1:-10}" panel_hidden || fail "the panel did not hide"; }
+wait_shown() { wait_until "${1:-60}" panel_shown || fail "the panel did not show within ${1:-60} s"; }
+wait_hidden() { wait_until "${1:-30}" panel_hidden || fail "the panel did not hide within ${1:-30} s"; }
+# panel_pid: the process that shows the panel, once it is shown.
+panel_pid() {
+  wait_shown
+  xdotool getwindowpid "$(panel_window)" || fail "the panel's window names no process"
+}
 
 # geometry WINDOW: "x y width height" as the X server has it.
 geometry() {
@@ -117,50 +162,76 @@ wait_exit() {
 
 # --- Driving the page through WebKitWebDriver (testing build, started with --automation) -------
 
+# driver_request METHOD PATH [BODY [SECONDS]]: one request to WebKitWebDriver (PATH after the port);
+# prints the answer. A request without an answer within SECONDS (60) ends the test, naming it.
+driver_request() {
+  local answer status=0
+  answer=$(curl -sS -m "${4:-60}" -X "$1" "http://127.0.0.1:$webdriver_port/$2" -H 'Content-Type: application/json' \
+    -d "${3:-{\}}" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "WebKitWebDriver gave no answer to $1 /$2 within ${4:-60} s (curl: $answer)"
+  printf '%s\n' "$answer"
+}
+
+driver_listening() { curl -sf -m 5 "http://127.0.0.1:$webdriver_port/status"; }
+
 # start_session BINARY ARGS...: WebKitWebDriver starts BINARY with ARGS; sets $session.
 start_session() {
   local binary=$1
   shift
-  local args
+  local args driver tries
   args=$(printf '%s\n' "$@" | jq -R . | jq -sc .)
-  webdriver_port=$((20000 + RANDOM % 20000))
-  start WebKitWebDriver --port="$webdriver_port" --host=127.0.0.1
-  wait_until 10 curl -sf "http://127.0.0.1:$webdriver_port/status" || fail "WebKitWebDriver did not start"
+  # The port is picked at random and may be taken (by a test next door): WebKitWebDriver then ends at
+  # once, and another port is tried. A driver answering while ours has ended is not ours.
+  for tries in 1 2 3 4 5; do
+    webdriver_port=$((20000 + RANDOM % 20000))
+    start WebKitWebDriver --port="$webdriver_port" --host=127.0.0.1
+    driver=$pid
+    wait_until 30 eval 'ended "$driver" || driver_listening' ||
+      fail "WebKitWebDriver did not answer on port $webdriver_port within 30 s"
+    running "$driver" && break
+    [ "$tries" -lt 5 ] || fail "WebKitWebDriver could not listen on five ports: $(cat "$HOME/$((${#started_pids[@]} - 1)).err")"
+  done
   local capabilities
   capabilities=$(jq -nc --arg binary "$binary" --argjson args "$args" \
     '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $binary, args: $args}}}}')
   local answer
-  answer=$(curl -s -m 60 -X POST "http://127.0.0.1:$webdriver_port/session" -H 'Content-Type: application/json' -d "$capabilities")
-  session=$(echo "$answer" | jq -r '.value.sessionId // empty')
+  # The program's start under the driver: several processes, tens of seconds on a loaded machine.
+  answer=$(driver_request POST session "$capabilities" 120)
+  session=$(echo "$answer" | jq -r '.value.sessionId // empty' 2>/dev/null) || true
   [ -n "$session" ] || fail "no WebDriver session: $answer"
+}
+
+# end_session: ends the WebDriver session, and with it the program it started.
+end_session() {
+  driver_request DELETE "session/$session" '{}' 30 >/dev/null
+  session=""
 }
 
 # page_script SCRIPT: runs SCRIPT (a function body) in the page and prints its result as JSON.
 page_script() {
-  curl -s -m 30 -X POST "http://127.0.0.1:$webdriver_port/session/$session/execute/sync" \
-    -H 'Content-Type: application/json' -d "$(jq -nc --arg script "$1" '{script: $script, args: []}')" | jq -c .value
+  local answer
+  answer=$(driver_request POST "session/$session/execute/sync" "$(jq -nc --arg script "$1" '{script: $script, args: []}')")
+  jq -c .value <<<"$answer" || fail "page script: not JSON: $answer"
 }
 
 # page_call CMD ARGS_JSON: posts one bridge message as the page does; prints {"ok": answer} or
 # {"error": text}, or {"notText": answer} when the answer is not the JSON text the bridge promises.
 page_call() {
-  local script
+  local script answer
   script='const done = arguments[arguments.length - 1];
     window.__vellumQuills.post({cmd: arguments[0], args: arguments[1]})
       .then((text) => done(typeof text === "string" ? {ok: JSON.parse(text)} : {notText: text === undefined ? null : text}),
             (error) => done({error: typeof error === "string" ? error : String(error && error.message)}));'
-  curl -s -m 30 -X POST "http://127.0.0.1:$webdriver_port/session/$session/execute/async" \
-    -H 'Content-Type: application/json' \
-    -d "$(jq -nc --arg script "$script" --arg cmd "$1" --argjson args "$2" '{script: $script, args: [$cmd, $args]}')" |
-    jq -c .value
+  answer=$(driver_request POST "session/$session/execute/async" \
+    "$(jq -nc --arg script "$script" --arg cmd "$1" --argjson args "$2" '{script: $script, args: [$cmd, $args]}')")
+  jq -c .value <<<"$answer" || fail "page call $1: not JSON: $answer"
 }
 
 # webdriver METHOD PATH [BODY]: one request of the current session; prints the answer's value.
 webdriver() {
-  local body='{}'
-  [ $# -ge 3 ] && body=$3
-  curl -s -m 30 -X "$1" "http://127.0.0.1:$webdriver_port/session/$session/$2" \
-    -H 'Content-Type: application/json' -d "$body" | jq -c .value
+  local answer
+  answer=$(driver_request "$1" "session/$session/$2" "${3:-{\}}")
+  jq -c .value <<<"$answer" || fail "WebDriver $1 $2: not JSON: $answer"
 }
 
 # find_button NAME: the id of the enabled button whose accessible name (aria-label, else its text)
@@ -179,7 +250,7 @@ button_found() {
 # click NAME: waits for the button named NAME and clicks it as the pointer does.
 click() {
   wanted_button=$1
-  wait_until 20 button_found || fail "no button \"$1\" to click"
+  wait_until 60 button_found || fail "no button \"$1\" to click within 60 s"
   local answer
   answer=$(webdriver POST "element/$found_button/click")
   [ "$answer" = null ] || fail "clicking \"$1\": $answer"

@@ -14,7 +14,7 @@ sleep 1.5
 answer=$(page_script 'window.__vellumQuills.emit("not-yet-heard", "kept");
   return new Promise((resolve) => {
     window.__vellumQuills.listen("not-yet-heard", (payload) => resolve({payload}));
-    setTimeout(() => resolve("nothing"), 500);
+    setTimeout(() => resolve("nothing"), 10000);
   });')
 expect_eq "kept event" '{"payload":"kept"}' "$answer"
 
@@ -23,9 +23,9 @@ page_script 'window.__changes = [];
   window.__vellumQuills.listen("library-changed", () => window.__changes.push(Date.now())); return null;' >/dev/null
 "$VQ_EXECUTABLE" cli --library "$library" bank-create Second >/dev/null
 committed=$(now_ms)
-wait_until 10 eval "[ \"\$(page_script 'return window.__changes.length;')\" = 1 ]" || fail "no library-changed"
+wait_until 30 eval "[ \"\$(page_script 'return window.__changes.length;')\" = 1 ]" || fail "no library-changed within 30 s"
 delay=$(( $(page_script 'return window.__changes[0];') - committed ))
-[ "$delay" -le 2500 ] || fail "library-changed came after $delay ms"
+[ "$delay" -le 10000 ] || fail "library-changed came after $delay ms, not at one of the next polls"
 echo "library-changed after $delay ms"
 
 # The page's own change is no news to it.

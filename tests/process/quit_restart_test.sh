@@ -4,13 +4,11 @@ source "$(dirname "$0")/harness.sh"
 recorder="$(dirname "$0")/record_exit.sh"
 
 start_session "$recorder" --automation
-old_window=$(panel_window)
-old_pid=$(xdotool getwindowpid "$old_window")
+old_pid=$(panel_pid)
 page_call restart_app '{}' >/dev/null || true
-wait_until 30 test -s "$HOME/exit-statuses" || fail "the old process did not end"
+wait_until 60 test -s "$HOME/exit-statuses" || fail "the old process did not end within 60 s"
 expect_eq "status of the restarted process" 0 "$(cat "$HOME/exit-statuses")"
-wait_until 30 panel_shown || fail "no new panel"
-new_pid=$(xdotool getwindowpid "$(panel_window)")
+new_pid=$(panel_pid)
 started_pids+=("$new_pid")
 [ "$new_pid" != "$old_pid" ] || fail "the same process is still showing"
 expect_eq "arguments of the new process" "--automation" "$(tr '\0' ' ' <"/proc/$new_pid/cmdline" | awk '{ print $2 }')"
@@ -19,15 +17,14 @@ running "$new_pid" || fail "the new process did not keep running"
 expect_eq "records of a restart" "app.started restart.requested app.exitRequested app.exited app.started" \
   "$(events "$testing_log" | xargs)"
 kill "$new_pid"
-wait_until 10 ended "$new_pid" || fail "the new process ignored SIGTERM"
-curl -s -m 5 -X DELETE "http://127.0.0.1:$webdriver_port/session/$session" >/dev/null || true
-session=""
+wait_until 30 ended "$new_pid" || fail "the new process did not end within 30 s of SIGTERM"
+end_session
 
 # Quit through the page, in a session of its own.
 rm -f "$HOME/exit-statuses" "$testing_log"
 start_session "$recorder" --automation
 page_call quit_app '{}' >/dev/null || true
-wait_until 30 test -s "$HOME/exit-statuses" || fail "quit_app did not end the program"
+wait_until 60 test -s "$HOME/exit-statuses" || fail "quit_app did not end the program within 60 s"
 expect_eq "status after quit_app" 0 "$(cat "$HOME/exit-statuses")"
 expect_eq "records of a quit" "app.started app.exitRequested app.exited" "$(events "$testing_log" | xargs)"
 pass

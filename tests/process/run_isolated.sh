@@ -2,7 +2,8 @@
 # Runs one process test in an X server and a session bus of its own, so tests can run side by side and
 # never meet the developer's desktop. The X server picks a free display itself (-displayfd) and holds
 # it from the moment it names it, so two tests starting at once never share, or lose, one. VQ_SCREEN
-# sets the screen's size for a test that needs more room.
+# sets the screen's size for a test that needs more room. -noreset: by default the server resets when
+# its last client leaves, and a program started during the reset cannot open the display.
 set -euo pipefail
 dir=$(mktemp -d)
 server=
@@ -14,9 +15,9 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 "${VQ_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/server.log" &
+Xvfb -displayfd 3 -screen 0 "${VQ_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/server.log" &
 server=$!
-for _ in $(seq 1 400); do
+for _ in $(seq 1 1200); do
   [ -s "$dir/display" ] && break
   if ! kill -0 "$server" 2>/dev/null; then
     cat "$dir/server.log" >&2
@@ -24,7 +25,7 @@ for _ in $(seq 1 400); do
   fi
   sleep 0.05
 done
-[ -s "$dir/display" ] || { echo "the X server did not start" >&2; exit 1; }
+[ -s "$dir/display" ] || { echo "the X server did not name its display within 60 s" >&2; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' <"$dir/display")"
 status=0
 dbus-run-session -- bash "$@" || status=$?

@@ -7,8 +7,8 @@ wait_shown
 first=$pid
 for expected in hidden shown hidden shown; do
   status=0
-  timeout 10 "$VQ_EXECUTABLE" some arguments || status=$?
-  expect_eq "status of a second launch" 0 "$status"
+  timeout 60 "$VQ_EXECUTABLE" some arguments || status=$?
+  expect_eq "status of a second launch (124: still running after 60 s)" 0 "$status"
   if [ "$expected" = hidden ]; then wait_hidden; else wait_shown; fi
 done
 kill -0 "$first" || fail "the first instance ended"
@@ -16,7 +16,7 @@ expect_eq "panels shown" 1 "$(xdotool search --onlyvisible --name '^vellum-quill
 
 # The command line never meets the desktop program's single-instance guard.
 library="$normal_data/library.sqlite3"
-wait_until 10 test -s "$library" || fail "the watcher did not open the library"
+wait_until 30 test -s "$library" || fail "the watcher did not open the library within 30 s"
 out=$(env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$VQ_EXECUTABLE" cli --library "$library" bank-create Work)
 grep -q '"Work"' <<<"$out" || fail "cli answer: $out"
 

@@ -13,7 +13,7 @@ wait_shown
 start_session "$VQ_TESTING_EXECUTABLE" --automation
 answer=$(page_script 'return new Promise((resolve) => {
   window.__vellumQuills.listen("shortcut-error", (payload) => resolve(payload));
-  setTimeout(() => resolve("nothing"), 3000);
+  setTimeout(() => resolve("nothing"), 10000);
 });')
 grep -q '^"another program holds' <<<"$answer" || fail "shortcut-error payload: $answer"
 grep -qx "Super-Shift-Space shortcut unavailable: $(jq -r . <<<"$answer")" "$HOME"/*.err ||

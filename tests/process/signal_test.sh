@@ -5,10 +5,10 @@ for signal in TERM INT; do
   rm -f "$normal_log"
   start "$VQ_EXECUTABLE"
   wait_shown
-  wait_until 5 test -s "$normal_log" || fail "nothing recorded at start"
+  wait_until 30 test -s "$normal_log" || fail "nothing recorded within 30 s of the start"
   kill -s "$signal" "$pid"
-  wait_exit "$pid" 20
-  expect_eq "exit status after SIG$signal" 0 "$status"
+  wait_exit "$pid" 30
+  expect_eq "exit status after SIG$signal (within 30 s)" 0 "$status"
   expect_eq "records after SIG$signal" "app.started app.exitRequested app.exited" "$(events "$normal_log" | xargs)"
 done
 
@@ -18,7 +18,7 @@ mkdir -p "$normal_log"
 start "$VQ_EXECUTABLE"
 wait_shown
 kill -s TERM "$pid"
-wait_exit "$pid" 20
-expect_eq "exit status with a broken log" 0 "$status"
+wait_exit "$pid" 30
+expect_eq "exit status with a broken log (within 30 s)" 0 "$status"
 expect_eq "lines about the log" 3 "$(grep -c '^Updater diagnostics: ' "$HOME/$((${#started_pids[@]} - 1)).err")"
 pass

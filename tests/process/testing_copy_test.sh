@@ -7,8 +7,8 @@ run_testing_build() {
   start "$VQ_TESTING_EXECUTABLE"
   wait_shown
   kill "$pid"
-  wait_exit "$pid" 20
-  expect_eq "exit status" 0 "$status"
+  wait_exit "$pid" 30
+  expect_eq "exit status after SIGTERM (within 30 s)" 0 "$status"
 }
 
 # No normal library: nothing is copied, and the library made at the first request is a new one.
@@ -41,8 +41,8 @@ rm "$testing_data/library.sqlite3"
 rm "$normal"
 mkdir "$normal"
 start "$VQ_TESTING_EXECUTABLE"
-wait_exit "$pid" 30
-[ "$status" != 0 ] && [ "$status" != "still running" ] || fail "start-up went on after a failed copy: $status"
+wait_exit "$pid" 60
+[ "$status" != 0 ] && [ "$status" != "still running" ] || fail "start-up went on after a failed copy: $status (after 60 s)"
 grep -q '^Failed to setup app: error encountered during setup hook: ' "$HOME/$((${#started_pids[@]} - 1)).err" ||
   fail "no set-up failure text"
 pass

@@ -5,10 +5,10 @@ source "$(dirname "$0")/harness.sh"
 watcher_out="$HOME/watcher.out"
 "$VQ_FAKE_WATCHER" >"$watcher_out" 2>&1 &
 started_pids+=("$!")
-wait_until 5 grep -q ready "$watcher_out" || fail "the fake watcher did not start"
+wait_until 30 grep -q ready "$watcher_out" || fail "the fake watcher did not start within 30 s"
 start "$VQ_EXECUTABLE"
 wait_shown
-wait_until 10 grep -q registered "$watcher_out" || fail "the tray item did not register"
+wait_until 30 grep -q registered "$watcher_out" || fail "the tray item did not register within 30 s"
 item=$(awk '/^registered/ { print $2; exit }' "$watcher_out")
 
 item_call() { gdbus call --session --dest "$item" --object-path /StatusNotifierItem --method "$@"; }
@@ -37,7 +37,7 @@ popups() { xdotool search --onlyvisible --class vellum-quills 2>/dev/null | wc -
 before=$(popups)
 xdotool mousemove 1000 900
 item_call org.kde.StatusNotifierItem.ContextMenu 1000 900 >/dev/null
-wait_until 5 test "$(popups)" -gt "$before" || fail "no menu opened"
+wait_until 30 test "$(popups)" -gt "$before" || fail "no menu opened within 30 s"
 panel_shown || fail "a right click changed the panel"
 xdotool key Down Down Return
 wait_hidden
@@ -45,9 +45,9 @@ wait_hidden
 # "Quit" leaves the decision to the page: with nothing unsaved it quits, and the program ends with
 # status 0 after both exit records.
 item_call org.kde.StatusNotifierItem.ContextMenu 1000 900 >/dev/null
-wait_until 5 test "$(popups)" -gt 0 || fail "no menu opened"
+wait_until 30 test "$(popups)" -gt 0 || fail "no menu opened within 30 s"
 xdotool key Down Down Down Return
-wait_exit "$pid" 20
-expect_eq "status after Quit" 0 "$status"
+wait_exit "$pid" 30
+expect_eq "status after Quit (within 30 s)" 0 "$status"
 expect_eq "records of the run" "app.exitRequested app.exited" "$(events "$normal_log" | tail -n 2 | xargs)"
 pass

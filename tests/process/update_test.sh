@@ -29,8 +29,8 @@ printf '#!/bin/sh\necho tampered\n' >"$HOME/tampered/vellum-quills"
 chmod 755 "$HOME/release/vellum-quills" "$HOME/tampered/vellum-quills"
 tar -C "$HOME/release" -czf "$feed/files/releases/good.tar.gz" vellum-quills
 tar -C "$HOME/tampered" -czf "$feed/files/releases/tampered.tar.gz" vellum-quills
-minisign -S -s "$VQ_UPDATE_FEED/test-only-release.key" -m "$feed/files/releases/good.tar.gz" \
-  -x "$feed/good.minisig" -t "vellum-quills 1.15.0" >/dev/null
+"$(dirname "$0")/../../scripts/sign-release" "$VQ_UPDATE_FEED/test-only-release.key" \
+  "$feed/files/releases/good.tar.gz" 1.15.0 "$feed/good.minisig"
 release_size=$(stat -c %s "$feed/files/releases/good.tar.gz")
 tampered_size=$(stat -c %s "$feed/files/releases/tampered.tar.gz")
 
@@ -46,7 +46,7 @@ mkfifo "$HOME/feed-input"
 exec 7<>"$HOME/feed-input"
 "${VQ_PYTHON3:-python3}" "$VQ_UPDATE_FEED_SERVER" "$feed" "$VQ_UPDATE_E2E_PORT" <&7 >"$HOME/feed.out" 2>"$HOME/feed.err" &
 started_pids+=("$!")
-wait_until 10 grep -q "^https=$VQ_UPDATE_E2E_PORT " "$HOME/feed.out" || fail "the feed did not start on port $VQ_UPDATE_E2E_PORT"
+wait_until 30 grep -q "^https=$VQ_UPDATE_E2E_PORT " "$HOME/feed.out" || fail "the feed did not start on port $VQ_UPDATE_E2E_PORT within 30 s"
 
 # update_events: the recorded events and details of the run so far, the heartbeats left out (they
 # come every 5 seconds, whenever the run happens to take that long).
@@ -67,7 +67,7 @@ dialog_error() {
 publish tampered.tar.gz
 start_session "$installed" --automation
 open_offer
-wait_until 30 eval '[ -n "$(dialog_error)" ]' || fail "no error shown for the tampered release"
+wait_until 60 eval '[ -n "$(dialog_error)" ]' || fail "no error shown for the tampered release within 60 s"
 error=$(dialog_error)
 case "$error" in
   "Update was not installed: "?*) ;;
@@ -86,22 +86,21 @@ update.failed phase=verifying error=${error#Update was not installed: }"
 expect_eq "records of the refused update" "$expected" "$(update_events)"
 
 # The session's end closes the program; the next start is a first launch again.
-first=$(xdotool getwindowpid "$(panel_window)")
-curl -s -m 10 -X DELETE "http://127.0.0.1:$webdriver_port/session/$session" >/dev/null
-session=""
-wait_until 20 ended "$first" || fail "the program did not end with its session"
+first=$(panel_pid)
+end_session
+wait_until 30 ended "$first" || fail "the program did not end within 30 s of its session"
 : >"$diagnostics_log"
 
 # ---- The whole update ----
 publish good.tar.gz
 start_session "$installed" --automation
-second=$(xdotool getwindowpid "$(panel_window)")
+second=$(panel_pid)
 open_offer
-wait_until 60 test -s "$HOME/new-release-started" || fail "the new release was not started"
+wait_until 120 test -s "$HOME/new-release-started" || fail "the new release was not started within 120 s"
 cmp -s "$installed" "$HOME/release/vellum-quills" || fail "the installed executable is not the release's"
 expect_eq "the restart: the installed file, with the same arguments" "$installed
 --automation" "$(cat "$HOME/new-release-started")"
-wait_until 20 ended "$second" || fail "the old program did not end after the restart"
+wait_until 30 ended "$second" || fail "the old program did not end within 30 s of the restart"
 expected="app.started version=1.14.0 platform=linux
 check.started timeoutMs=15000
 check.available current=1.14.0 available=1.15.0

@@ -13,7 +13,7 @@ expect_eq "the Use view, centred" "1070 320 420 800" "$(geometry "$window")"
 geometry_is_wanted() { [ "$(geometry "$window")" = "$wanted_geometry" ]; }
 expect_geometry() {
   wanted_geometry=$2
-  wait_until 5 geometry_is_wanted || true
+  wait_until 30 geometry_is_wanted || true
   sleep 0.5
   expect_eq "$1" "$2" "$(geometry "$window")"
 }
@@ -25,5 +25,5 @@ expect_geometry "the Use view again, right edge still at 1490" "1070 320 420 800
 
 # A size the window never takes (here below its minimum size) is still answered, after a short wait.
 expect_eq "answer to an impossible size" '{"ok":null}' "$(page_call window.set_size '{"width":100,"height":100}')"
-expect_eq "the window keeps its minimum size" "1070 320 320 460" "$(geometry "$window")"
+expect_geometry "the window keeps its minimum size" "1070 320 320 460"
 pass

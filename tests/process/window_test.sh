@@ -26,9 +26,11 @@ expect_eq "the place is kept when shown again" "430 112 420 800" "$(geometry "$(
 
 # A page process that dies is replaced, so the panel stays usable.
 web_process() { ps -o pid=,comm= --ppid "$pid" | awk '$2 ~ /^WebKitWebProces/ { print $1; exit }'; }
-wait_until 10 test -n "$(web_process)" || fail "no page process"
+wait_until 30 test -n "$(web_process)" || fail "no page process within 30 s"
 crashed=$(web_process)
 kill -KILL "$crashed"
-wait_until 20 eval '[ -n "$(web_process)" ] && [ "$(web_process)" != "$crashed" ]' || fail "the page was not loaded again"
+wait_until 60 eval '[ -n "$(web_process)" ] && [ "$(web_process)" != "$crashed" ]' || fail "the page was not loaded again within 60 s"
 grep -q "The page's process ended; loading the page again." "$HOME/0.err" || fail "no line about the crash"
+# Drawing without GL is the program's own choice, nothing the user can change: no warning about it.
+! grep -q "hardware acceleration" "$HOME/0.err" || fail "a warning about hardware acceleration: $(cat "$HOME/0.err")"
 pass

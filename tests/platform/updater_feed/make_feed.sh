@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes everything the update feed tests serve, in the folder given: a certificate authority and a
 # server certificate for 127.0.0.1, two minisign key pairs (the release key and another), and signed
-# release archives under files/releases. Nothing here is trusted outside the test process.
+# release archives under files/releases, signed the way releases are. Nothing here is trusted outside the test process.
 set -euo pipefail
+sign_release="$(cd "$(dirname "$0")/../../../scripts" && pwd)/sign-release"
 out=$1
 mkdir -p "$out/files/releases"
 cd "$out"
@@ -35,7 +36,8 @@ archive("files/releases/tampered.tar.gz", [("vellum-quills", b"#!/bin/sh\necho t
 archive("files/releases/escape.tar.gz", [("../x", b"#!/bin/sh\necho escaped\n")])
 PY
 
-sign() { minisign -S -s "$1" -m "$2" -x "$3" -t "vellum-quills release" >/dev/null; }
-sign release.key files/releases/good.tar.gz good.minisig
-sign other.key files/releases/good.tar.gz other-key.minisig
-sign release.key files/releases/escape.tar.gz escape.minisig
+"$sign_release" release.key files/releases/good.tar.gz 1.15.0 good.minisig
+"$sign_release" other.key files/releases/good.tar.gz 1.15.0 other-key.minisig
+"$sign_release" release.key files/releases/escape.tar.gz 1.15.0 escape.minisig
+# An older release's good signature, for a feed that offers those bytes as a newer version.
+"$sign_release" release.key files/releases/good.tar.gz 1.13.2 older.minisig

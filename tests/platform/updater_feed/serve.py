@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The update feed for tests: serves DIR/files over HTTPS (and over plain HTTP, to show that it is
 refused) on 127.0.0.1, the HTTPS side on the port given after DIR or on a free one. Paths under
-/slow/ answer after a delay, paths under /truncated/ announce the whole file but send half of it.
+/slow/ answer after VQ_FEED_SLOW_SECONDS (default 3) of silence, paths under /truncated/ announce the whole file but send half of it.
 Prints "https=PORT http=PORT" once listening; stops when its standard input closes, or after ten
 minutes at the latest."""
 import http.server
@@ -13,6 +13,7 @@ import time
 
 folder = sys.argv[1]
 files = os.path.join(folder, "files")
+slow_seconds = float(os.environ.get("VQ_FEED_SLOW_SECONDS", "3"))
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -24,7 +25,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         if self.path.startswith("/slow/"):
-            time.sleep(3)
+            time.sleep(slow_seconds)
             self.path = self.path[len("/slow"):]
         if self.path.startswith("/truncated/"):
             with open(os.path.join(files, self.path[len("/truncated/"):]), "rb") as source:
