@@ -15,7 +15,8 @@
 
 namespace vellum_quills::platform {
 
-struct WindowSettings {
+// What MainWindow::create builds the toolkit window and its web view from.
+struct MainWindowOptions {
     std::string title;
     std::string version;       // told to an automation session with the title
     int width = 0;
@@ -34,7 +35,7 @@ using PageMessageHandler = std::function<void(std::string_view page_uri, std::st
 class MainWindow {
 public:
     // Builds the window and its view and starts loading the page; shows nothing yet.
-    static std::unique_ptr<MainWindow> create(const WindowSettings& settings, AssetServer assets,
+    static std::unique_ptr<MainWindow> create(const MainWindowOptions& settings, AssetServer assets,
                                               PageMessageHandler on_message);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
