@@ -134,7 +134,7 @@ const std::string_view DESCRIPTION = ${text(config.description)};
 const std::string_view DEVELOPMENT_URL = ${text(config.build.developmentUrl)};
 const std::array<std::string_view, 2> BUNDLE_ICONS = {${icons.map(text).join(', ')}};
 
-const WindowSettings MAIN_WINDOW = {
+const ConfiguredWindow MAIN_WINDOW = {
     .label = ${text(window.label)},
     .page = ${text(window.page)},
     .title = ${text(window.title)},

@@ -3,9 +3,9 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readFileSync, rmSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { By, Key, Panel } from "./panel.mjs";
+import { By, Key, Panel, PlainPanel } from "./panel.mjs";
 
 describe("a new user's panel", () => {
   let panel;
@@ -172,24 +172,29 @@ describe("organising prompts in bulk", () => {
   });
 });
 
-// The README's pictures come from these two views of a small, realistic library. Taking a picture
-// never fails the suite (a CI machine may lack what the X server needs for it); a picture that is
-// taken must show the whole window.
+// The README's pictures come from these two views of a small, realistic library. The testing build
+// makes the choices and checks what the views show; the pictures are taken from the plain build on a
+// copy of the same library, so they show the program as users get it, without the testing build's tag.
+// Taking a picture never fails the suite (a CI machine may lack what the X server needs for it); a
+// picture that is taken must show the whole window.
 describe("the README's pictures of the panel", () => {
   const folder = process.env.VQ_SCREENSHOT_DIR;
   let panel;
-  const takePicture = async (t, name) => {
-    if (!folder) return t.diagnostic(`no picture ${name}: VQ_SCREENSHOT_DIR is not set`);
+  let library;  // the copy the pictures are taken on, once the Use view shows what its picture shows
+  let editAt;  // the middle of the "Edit Code review" button there, in the page's pixels
+  const takePicture = async (t, plain, name, unlike = null) => {
     let file;
     try {
-      file = await panel.picture(folder, name);
+      file = await plain.picture(folder, name, unlike);
     } catch (error) {
-      return t.diagnostic(`no picture ${name}: ${error.stderr || error.message}`);
+      t.diagnostic(`no picture ${name}: ${error.stderr || error.message}`);
+      return null;
     }
     const png = readFileSync(file);
     assert.equal(png.subarray(1, 4).toString("latin1"), "PNG");
-    assert.deepEqual({ width: png.readUInt32BE(16), height: png.readUInt32BE(20) }, panel.windowSize());
+    assert.deepEqual({ width: png.readUInt32BE(16), height: png.readUInt32BE(20) }, plain.windowSize());
     t.diagnostic(`picture ${file}: ${png.length} bytes`);
+    return png;
   };
   const option = (name, text = name.toLowerCase()) => ({ id: null, name, text, flagged: false });
   const block = (key, mode, options) => ({ id: null, key, mode, shared: false, options });
@@ -236,11 +241,16 @@ describe("the README's pictures of the panel", () => {
     await panel.waitFor("the prompts", async () => (await panel.rowTitles()).length === 4);
     await panel.openChoices("Code review");
     await panel.click("TypeScript");
+    // The page drops a click that comes while its previous change is on its way, so the next choice
+    // waits until the page shows this one made.
+    await panel.findShown(By.css('button.part-toggle[aria-label="TypeScript"][aria-checked="true"]'));
     await panel.click("Tests");
     const [review] = panel.cli("list", "--search", "Code review").prompts;
     await panel.waitFor("the choices", () => panel.cli("get", String(review.id)).composed ===
       "Review this TypeScript change. Look at the tests first, then suggest the smallest fix for each finding.");
-    await takePicture(t, "use-view.png");
+    const edit = await (await panel.button("Edit Code review")).getRect();
+    editAt = { x: edit.x + edit.width / 2, y: edit.y + edit.height / 2 };
+    library = panel.copyLibrary(`${panel.home}-pictures.sqlite3`);
   });
 
   it("the prompt editor: a template with markers and a block for each", async (t) => {
@@ -251,7 +261,27 @@ describe("the README's pictures of the panel", () => {
       "return [...document.querySelectorAll('.block-item .block-name')].map((node) => node.textContent);",
     );
     assert.deepEqual(keys, ["language", "focus"]);
-    await takePicture(t, "prompt-editor.png");
+  });
+
+  it("takes both pictures from the plain build", async (t) => {
+    assert.ok(library && editAt, "the views above were shown");
+    try {
+      if (!folder) return t.diagnostic("no pictures: VQ_SCREENSHOT_DIR is not set");
+      // One program at a time holds the global shortcut.
+      await panel.stop();
+      panel = null;
+      const plain = await PlainPanel.start(library);
+      try {
+        const useView = await takePicture(t, plain, "use-view.png");
+        if (!useView) return;
+        plain.clickAt(editAt.x, editAt.y);
+        await takePicture(t, plain, "prompt-editor.png", useView);
+      } finally {
+        await plain.stop();
+      }
+    } finally {
+      rmSync(library, { force: true });
+    }
   });
 });
 

@@ -1,8 +1,9 @@
 // The real panel, driven as a user drives it: the testing build started by WebKitWebDriver in the X
-// server and session bus that the suite runs in (run.sh), with HOME in a folder of its own.
+// server and session bus that the suite runs in (run.sh), with HOME in a folder of its own. The plain
+// build, which WebKitWebDriver may not drive, is only looked at (PlainPanel).
 import { Builder, By, Key, until } from "selenium-webdriver";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -223,6 +224,11 @@ export class Panel {
   }
 
   // ---- the library file, through the command line ----
+  // A consistent copy of the library as it is now, taken beside the running program.
+  copyLibrary(file) {
+    execFileSync("sqlite3", [this.libraryPath, `.backup '${file.replaceAll("'", "''")}'`]);
+    return file;
+  }
   cli(...args) {
     return JSON.parse(execFileSync(EXECUTABLE, ["cli", "--library", this.libraryPath, ...args], { encoding: "utf8" }));
   }
@@ -290,5 +296,116 @@ export class Panel {
     const file = join(folder, name);
     execFileSync(process.env.VQ_GRAB_WINDOW, [this.windowId(), file], { timeout: 10000, stdio: ["ignore", "ignore", "pipe"] });
     return file;
+  }
+}
+
+// The plain build as users get it, started on a copy of a library in a home of its own. WebKitWebDriver
+// may not drive it, so it is seen through the X server and clicked through it: the README's pictures
+// come from it, with the choices made through the testing build on the same library.
+export class PlainPanel {
+  static async start(library) {
+    const panel = new PlainPanel();
+    try {
+      await panel.#start(library);
+    } catch (error) {
+      await panel.stop();
+      throw error;
+    }
+    return panel;
+  }
+
+  home = mkdtempSync(join(tmpdir(), "vq-plain-"));
+  get logPath() {
+    return join(this.home, ".local/state/local.vellum-quill/updater.jsonl");
+  }
+
+  async #start(library) {
+    const data = join(this.home, ".local/share/local.vellum-quill");
+    mkdirSync(data, { recursive: true });
+    execFileSync("cp", [library, join(data, "library.sqlite3")]);
+    // A caret that does not blink lets a settled window give the same picture twice.
+    mkdirSync(join(this.home, ".config/gtk-3.0"), { recursive: true });
+    writeFileSync(join(this.home, ".config/gtk-3.0/settings.ini"), "[Settings]\ngtk-cursor-blink = false\n");
+    const environment = { ...process.env, HOME: this.home, NO_AT_BRIDGE: "1" };
+    for (const name of ["XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"]) delete environment[name];
+    this.errors = "";
+    this.program = spawn(EXECUTABLE, [], { env: environment, stdio: ["ignore", "ignore", "pipe"] });
+    this.program.stderr.on("data", (chunk) => (this.errors += chunk));
+    this.exited = new Promise((resolve) => this.program.on("exit", resolve));
+    // The page of the plain build checks for updates once it runs, and says so in the log.
+    await this.waitFor("the page's update check", () => this.#pageRuns(), 30000);
+    this.window = this.#windowId();
+  }
+
+  #ended() {
+    return this.program.exitCode !== null || this.program.signalCode !== null;
+  }
+  #pageRuns() {
+    if (!existsSync(this.logPath)) return false;
+    return readFileSync(this.logPath, "utf8").includes("check.started");
+  }
+  #windowId() {
+    const found = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(this.program.pid)], { encoding: "utf8" });
+    return found.trim().split("\n")[0];
+  }
+
+  async waitFor(what, check, timeout = 10000) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      if (this.#ended()) throw new Error(`the plain build ended while waiting for ${what}: ${this.errors}`);
+      try {
+        if (await check()) return;
+      } catch {
+        // not there yet
+      }
+      if (Date.now() > end) throw new Error(`waiting for ${what}: ${this.errors}`);
+      await sleep(100);
+    }
+  }
+
+  windowSize() {
+    const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", this.window], { encoding: "utf8" });
+    return { width: Number(/^WIDTH=(\d+)/m.exec(geometry)[1]), height: Number(/^HEIGHT=(\d+)/m.exec(geometry)[1]) };
+  }
+
+  #grab(file) {
+    execFileSync(process.env.VQ_GRAB_WINDOW, [this.window, file], { timeout: 10000, stdio: ["ignore", "ignore", "pipe"] });
+    return readFileSync(file);
+  }
+
+  // Saves a picture of the window as folder/name (PNG) once the window shows the same thing for a
+  // second, and, when `unlike` is given, something else than that earlier picture.
+  async picture(folder, name, unlike = null) {
+    mkdirSync(folder, { recursive: true });
+    const file = join(folder, name);
+    let last = null;
+    let since = 0;
+    await this.waitFor(`a settled picture for ${name}`, () => {
+      const now = this.#grab(file);
+      if (unlike && now.equals(unlike)) return false;
+      if (!last || !now.equals(last)) {
+        last = now;
+        since = Date.now();
+        return false;
+      }
+      return Date.now() - since >= 1000;
+    }, 20000);
+    return file;
+  }
+
+  // Clicks the window at a point given in the page's own pixels, then moves the pointer off the window
+  // so that no hover shows in a picture.
+  clickAt(x, y) {
+    execFileSync("xdotool", ["mousemove", "--window", this.window, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
+    execFileSync("xdotool", ["mousemove", "--window", this.window, "--", "-20", "-20"]);
+  }
+
+  async stop() {
+    if (this.program && !this.#ended()) {
+      this.program.kill("SIGTERM");
+      await Promise.race([this.exited, sleep(5000)]);
+      if (!this.#ended()) this.program.kill("SIGKILL");
+    }
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }

@@ -1,9 +1,11 @@
 #include "agent_skill/agent_skill.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 
@@ -157,16 +159,57 @@ std::optional<std::string> read_file(const fs::path& file) {
     return std::move(*content);
 }
 
-// Replaces the file's content in place.
-Result<void> write_file(const fs::path& file, std::string_view content) {
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) return std::unexpected(system_error(errno));
-    if (auto written = write_all(descriptor, content); !written) {
-        ::close(descriptor);
-        return written;
+// Creates an empty file beside `file` under a name no other file has, with the mode a new file gets
+// (0666 less the umask), and answers its descriptor, or -1 with errno set.
+int create_temporary(const fs::path& file, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = (file.parent_path() / fmt::format(".{}.{}-{}", file.filename().string(), ::getpid(),
+                                                       counter.fetch_add(1, std::memory_order_relaxed)))
+                        .string();
+        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
+    return -1;
+}
+
+// Replaces the file's content as a whole, as the updater replaces the program: the new text goes into
+// a file beside it, reaches the disk and is renamed over the old one, so a crash or a full disk
+// leaves the old text or the new one, never part of either. A file that exists keeps its mode, and a
+// linked file its link: the file the link names is the one replaced.
+Result<void> write_file(const fs::path& link_or_file, std::string_view content) {
+    fs::path file = link_or_file;
+    std::error_code error;
+    if (fs::is_symlink(link_or_file, error)) {
+        fs::path resolved = fs::weakly_canonical(link_or_file, error);
+        if (!error) file = std::move(resolved);
+    }
+    struct stat current {};
+    const bool keeps_mode = ::stat(file.c_str(), &current) == 0 && S_ISREG(current.st_mode);
+
+    std::string temporary;
+    const int descriptor = create_temporary(file, temporary);
+    if (descriptor < 0) return std::unexpected(system_error(errno));
+    const auto abandon = [&](Error failure, bool still_open) -> Result<void> {
+        if (still_open) ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return std::unexpected(std::move(failure));
+    };
+    if (keeps_mode && ::fchmod(descriptor, current.st_mode & 07777) != 0) return abandon(system_error(errno), true);
+    if (auto written = write_all(descriptor, content); !written) return abandon(std::move(written).error(), true);
+    if (::fsync(descriptor) != 0) return abandon(system_error(errno), true);
     // A failed close can be the only sign of a write that did not reach the disk.
-    if (::close(descriptor) != 0) return std::unexpected(system_error(errno));
+    if (::close(descriptor) != 0) return abandon(system_error(errno), false);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) return abandon(system_error(errno), false);
+
+    // The new text is in place; syncing the folder only makes the rename survive a power cut, so a
+    // failure here does not fail the write.
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (const int folder_descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder_descriptor >= 0) {
+        ::fsync(folder_descriptor);
+        ::close(folder_descriptor);
+    }
     return {};
 }
 

@@ -18,17 +18,20 @@
 #include "composition/compose.h"
 #include "composition/text.h"
 #include "library/records_json.h"
+#include "library/snapshot_assembly.h"
 #include "library/snapshot_text.h"
 
 // The snapshot answers every click of the page and every read of the command line, so its cost is
 // kept linear in the size of the library: each table is read by one statement, children are attached
 // to their parents by merging id-ordered streams, every key is folded once, and the users of all
 // shared blocks are found in one pass over the prompts instead of one statement per shared block.
+// This file reads the tables; snapshot_assembly.cpp puts what they hold together.
 
 namespace vellum_quills::library {
 
 namespace {
 
+using namespace snapshot_parts;
 using Reading = Statement::Reading;
 
 // Tests the columns of the current row, from the first, against how each is about to be read.
@@ -101,22 +104,8 @@ int compare_values(const SqlValue& left, const SqlValue& right) {
 // ---------------------------------------------------------------------------------------------------
 // Blocks
 
-// A stored block with the prompt that owns it; no owner for a shared block.
-struct OwnedBlock {
-    std::optional<std::int64_t> owner;
-    Block block;
-};
-
 // Stored modes other than "many" and "fixed" read as "one".
 BlockMode block_mode(std::string_view text) { return composition::parse_block_mode(text).value_or(BlockMode::one); }
-
-// ORDER BY lower(key): SQLite's lower() folds only A to Z and text compares by its bytes.
-// The stored order of blocks: shared blocks first, then by SQLite's lower(key), then id.
-bool stored_order_less(const OwnedBlock& left, const OwnedBlock& right) {
-    if (left.owner.has_value() != right.owner.has_value()) return !left.owner.has_value();
-    if (const int order = ascii_compare_ignoring_case(left.block.key, right.block.key); order != 0) return order < 0;
-    return *left.block.id < *right.block.id;
-}
 
 // Reads every block with its owner in id order, and the options of each block for which
 // `wants_options(owner)` holds, in position order. Both tables are read in their own row order and
@@ -330,23 +319,6 @@ Result<void> read_page_state(Connection& connection, Preferences& preferences) {
                         {Reading::integer}, [&](const Statement& row) { preferences.prompt_type_ids.push_back(row.integer(0)); });
 }
 
-// Finds the value stored for an id.
-class IdLookup {
-public:
-    explicit IdLookup(std::vector<std::pair<std::int64_t, std::uint32_t>> entries) : entries_(std::move(entries)) {
-        std::sort(entries_.begin(), entries_.end());
-    }
-
-    [[nodiscard]] std::optional<std::uint32_t> find(std::int64_t id) const {
-        const auto found = std::lower_bound(entries_.begin(), entries_.end(), std::pair<std::int64_t, std::uint32_t>{id, 0});
-        if (found == entries_.end() || found->first != id) return std::nullopt;
-        return found->second;
-    }
-
-private:
-    std::vector<std::pair<std::int64_t, std::uint32_t>> entries_;
-};
-
 // Finds the place of a record in its list by the record's id.
 template <class Record>
 IdLookup places_by_id(const std::vector<Record>& records) {
@@ -364,6 +336,20 @@ Result<void> read_named(Connection& connection, std::string_view sql, std::vecto
     });
 }
 
+// The lists the page shows beside the prompts, and the preferences with the page's state.
+Result<void> read_settings_and_lists(Connection& connection, Snapshot& result) {
+    VQ_TRY_ASSIGN(result.preferences, read_preferences(connection));
+    VQ_TRY(read_page_state(connection, result.preferences));
+    // `name` has the NOCASE collation, so banks order by name without regard to ASCII case.
+    VQ_TRY(read_named(connection, "SELECT id,name FROM banks ORDER BY name,id", result.banks));
+    VQ_TRY(read_named(connection, "SELECT id,name FROM tags ORDER BY lower(name),id", result.tags));
+    return for_each_row(connection, "SELECT id,name,icon FROM prompt_types ORDER BY position,id",
+                        {Reading::integer, Reading::text, Reading::text}, [&](const Statement& row) {
+                            result.prompt_types.push_back(
+                                PromptType{row.integer(0), std::string(row.text(1)), std::string(row.text(2))});
+                        });
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Prompts
 
@@ -378,32 +364,6 @@ std::string_view order_key(SortOrder order) {
     }
     return "NULL";
 }
-
-// A prompt outside the view: only what naming it as a shared block's user needs.
-struct OutsidePrompt {
-    std::int64_t id = 0;
-    std::string name;
-    std::string text;
-};
-
-// Where a prompt went: into the snapshot's list (`in_view`) or the list of the others.
-struct PromptSlot {
-    std::int64_t id = 0;
-    bool in_view = false;
-    std::uint32_t index = 0;
-
-    bool operator<(const PromptSlot& other) const { return id < other.id; }
-};
-
-struct PromptRows {
-    std::vector<Prompt> in_view;
-    std::vector<OutsidePrompt> outside;
-    std::vector<PromptSlot> by_id;  // every prompt, ascending id
-    // Prompts outside the view whose name or text is not stored as text, by their place in `outside`,
-    // with the error that reading them gives. Such a prompt fails the snapshot only if it is read,
-    // that is, if some shared block's users are looked for among its markers.
-    std::vector<std::pair<std::uint32_t, Error>> unreadable;
-};
 
 // Every prompt of the library, those of the view in the stored order. The view's filter is applied
 // here rather than in SQL: the users of shared blocks are counted over the whole library, so every
@@ -513,26 +473,6 @@ Result<PromptRows> read_prompts(Connection& connection, const Preferences& prefe
     return rows;
 }
 
-// Finds prompts by id. Blocks and options are read in id order, and their owners mostly come in
-// id order too, so the last prompt found and the one after it are tried before a search.
-class SlotFinder {
-public:
-    explicit SlotFinder(const std::vector<PromptSlot>& by_id) : by_id_(by_id) {}
-
-    const PromptSlot* find(std::int64_t id) {
-        if (hint_ < by_id_.size() && by_id_[hint_].id == id) return &by_id_[hint_];
-        if (hint_ + 1 < by_id_.size() && by_id_[hint_ + 1].id == id) return &by_id_[++hint_];
-        const auto found = std::lower_bound(by_id_.begin(), by_id_.end(), PromptSlot{id, false, 0});
-        if (found == by_id_.end() || found->id != id) return nullptr;
-        hint_ = static_cast<std::size_t>(found - by_id_.begin());
-        return &*found;
-    }
-
-private:
-    const std::vector<PromptSlot>& by_id_;
-    std::size_t hint_ = 0;
-};
-
 // Runs a query of (prompt id, value) rows ordered by prompt id and appends each value to `list` of its
 // prompt in the view; rows of prompts outside the view are dropped, as a join with the view's
 // prompts would drop them, and only the values kept are read.
@@ -592,48 +532,6 @@ Result<void> read_tag_links(Connection& connection, const PromptRows& rows, std:
     return {};
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Keys
-
-// Gives every key a small number, equal for two keys exactly when composition::same_key holds.
-// Prompts and blocks spell the same few keys over and over, so each spelling is trimmed and
-// lower-cased once and afterwards found by its bytes.
-class KeyNumbers {
-public:
-    int number(std::string_view key) {
-        if (const auto found = by_spelling_.find(key); found != by_spelling_.end()) return found->second;
-        std::string folded = composition::to_lower(composition::trim(key));
-        const auto [entry, added] = by_folded_.try_emplace(std::move(folded), static_cast<int>(by_folded_.size()));
-        by_spelling_.emplace(std::string(key), entry->second);
-        return entry->second;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> by_spelling_;
-    std::unordered_map<std::string, int> by_folded_;
-};
-
-// The keys of the shared blocks, folded both ways.
-struct SharedKeys {
-    // For each key number, the shared blocks of that key in list order. Shared keys are unique under
-    // SQLite's folding, but several can be the same key under the Unicode one ("Ä" and "ä").
-    std::vector<std::vector<std::uint32_t>> by_number;
-    // Shared keys as SQLite folds them, each numbered as a group, and each shared block's group.
-    std::unordered_map<std::string, int> sqlite_group_of_key;
-    std::vector<int> sqlite_group;
-};
-
-// What one prompt's own blocks say about its keys: for each own block, its key number and the
-// SQLite-folded group of shared keys that it shadows (-1 for none).
-struct OwnKey {
-    int number = 0;
-    int shadowed_group = -1;
-};
-
 }  // namespace
 
 // -------------------------------------------------------------------------------------------------------
@@ -648,30 +546,6 @@ Result<std::vector<Block>> load_blocks(Connection& connection) {
     for (OwnedBlock& entry : owned) blocks.push_back(std::move(entry.block));
     return blocks;
 }
-
-namespace {
-
-struct LabelledUser {
-    std::int64_t prompt_id = 0;
-    std::size_t position = 0;  // in the snapshot's id-ordered prompt list
-    std::string label;
-    std::string lowered;
-};
-
-// The order of users by lower-cased label (UTF-8 bytes), ties in ascending prompt id: the order a
-// stable sort gives rows read in id order, without depending on the order SQLite returns them in.
-// Sorting places rather than the users keeps their strings where they are.
-std::vector<std::uint32_t> user_order(const std::vector<LabelledUser>& users) {
-    std::vector<std::uint32_t> order(users.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
-        if (const int compared = users[left].lowered.compare(users[right].lowered); compared != 0) return compared < 0;
-        return users[left].prompt_id < users[right].prompt_id;
-    });
-    return order;
-}
-
-}  // namespace
 
 Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_view key) {
     // The prompts without an own block of the key, by SQLite's folding. Written as NOT IN over one
@@ -707,23 +581,10 @@ Result<std::vector<BlockUser>> shared_users(Connection& connection, std::string_
 
 Result<Snapshot> snapshot(Connection& connection, bool filtered) {
     Snapshot result;
-    VQ_TRY_ASSIGN(result.preferences, read_preferences(connection));
-    VQ_TRY(read_page_state(connection, result.preferences));
-    // `name` has the NOCASE collation, so banks order by name without regard to ASCII case.
-    VQ_TRY(read_named(connection, "SELECT id,name FROM banks ORDER BY name,id", result.banks));
-    VQ_TRY(read_named(connection, "SELECT id,name FROM tags ORDER BY lower(name),id", result.tags));
-    VQ_TRY(for_each_row(connection, "SELECT id,name,icon FROM prompt_types ORDER BY position,id",
-                        {Reading::integer, Reading::text, Reading::text}, [&](const Statement& row) {
-                            result.prompt_types.push_back(
-                                PromptType{row.integer(0), std::string(row.text(1)), std::string(row.text(2))});
-                        }));
-
+    VQ_TRY(read_settings_and_lists(connection, result));
     VQ_TRY_ASSIGN(PromptRows rows, read_prompts(connection, result.preferences, filtered, result.banks));
-    std::vector<Prompt>& prompts = rows.in_view;
-    const std::size_t prompt_count = rows.by_id.size();
 
-    // Blocks: shared ones in list order, own ones to their prompts. Own blocks of prompts outside the
-    // view are not listed, but their keys still decide whether those prompts use a shared block.
+    // Options are read only for shared blocks and the blocks of prompts in the view.
     SlotFinder owners_with_options(rows.by_id);
     VQ_TRY_ASSIGN(std::vector<OwnedBlock> blocks,
                   read_owned_blocks(connection, [&](const std::optional<std::int64_t>& owner) {
@@ -731,200 +592,14 @@ Result<Snapshot> snapshot(Connection& connection, bool filtered) {
                       const PromptSlot* slot = owners_with_options.find(*owner);
                       return slot && slot->in_view;
                   }));
-
-    KeyNumbers numbers;
-    SharedKeys shared_keys;
-    std::vector<Block> shared;
-    std::vector<std::uint32_t> shared_order;
-    // Own blocks grouped by their prompt's place in `by_id`: `own_order[own_start[i]..own_start[i+1])`
-    // index `blocks`, and `own_keys` holds their keys at the same places.
-    std::vector<std::uint32_t> own_start(prompt_count + 1, 0);
-    std::vector<std::uint32_t> owner_position(blocks.size(), 0);
-    SlotFinder owners(rows.by_id);
-    for (std::uint32_t index = 0; index < blocks.size(); ++index) {
-        const OwnedBlock& entry = blocks[index];
-        if (!entry.owner) {
-            shared_order.push_back(index);
-            continue;
-        }
-        const PromptSlot* slot = owners.find(*entry.owner);
-        // A block whose prompt is missing cannot occur inside the caller's transaction.
-        owner_position[index] = slot ? static_cast<std::uint32_t>(slot - rows.by_id.data()) : ~0u;
-        if (slot) ++own_start[owner_position[index] + 1];
-    }
-    const auto in_stored_order = [&](std::uint32_t left, std::uint32_t right) {
-        return stored_order_less(blocks[left], blocks[right]);
-    };
-    std::sort(shared_order.begin(), shared_order.end(), in_stored_order);
-    for (const std::uint32_t index : shared_order) {
-        Block& block = blocks[index].block;
-        const auto [group, added] = shared_keys.sqlite_group_of_key.try_emplace(
-            sqlite_folded_key(block.key), static_cast<int>(shared_keys.sqlite_group_of_key.size()));
-        shared_keys.sqlite_group.push_back(group->second);
-        const int number = numbers.number(block.key);
-        if (shared_keys.by_number.size() <= static_cast<std::size_t>(number))
-            shared_keys.by_number.resize(static_cast<std::size_t>(number) + 1);
-        shared_keys.by_number[static_cast<std::size_t>(number)].push_back(static_cast<std::uint32_t>(shared.size()));
-        shared.push_back(std::move(block));
-    }
-
-    for (std::size_t index = 0; index < prompt_count; ++index) own_start[index + 1] += own_start[index];
-    std::vector<std::uint32_t> own_order(own_start.back());
-    {
-        std::vector<std::uint32_t> fill(own_start.begin(), own_start.end() - 1);
-        for (std::uint32_t index = 0; index < blocks.size(); ++index)
-            if (blocks[index].owner && owner_position[index] != ~0u) own_order[fill[owner_position[index]]++] = index;
-    }
-    std::vector<OwnKey> own_keys(own_order.size());
-    for (std::size_t position = 0; position < prompt_count; ++position) {
-        const auto first = own_order.begin() + own_start[position];
-        const auto last = own_order.begin() + own_start[position + 1];
-        if (first == last) continue;
-        std::sort(first, last, in_stored_order);
-        const PromptSlot& slot = rows.by_id[position];
-        if (slot.in_view) prompts[slot.index].blocks.reserve(static_cast<std::size_t>(last - first));
-        for (auto entry = first; entry != last; ++entry) {
-            Block& block = blocks[*entry].block;
-            OwnKey& own = own_keys[static_cast<std::size_t>(entry - own_order.begin())];
-            own.number = numbers.number(block.key);
-            if (const auto group = shared_keys.sqlite_group_of_key.find(sqlite_folded_key(block.key));
-                group != shared_keys.sqlite_group_of_key.end())
-                own.shadowed_group = group->second;
-            if (slot.in_view) prompts[slot.index].blocks.push_back(std::move(block));
-        }
-    }
-    blocks = {};
+    PlacedBlocks placed = place_blocks(std::move(blocks), rows);
 
     VQ_TRY(attach_to_prompts(connection, "SELECT prompt_id,option_id FROM block_choices ORDER BY prompt_id,option_id",
-                             rows, prompts, &Prompt::chosen_option_ids));
-    VQ_TRY(read_tag_links(connection, rows, prompts, result.tags));
+                             rows, rows.in_view, &Prompt::chosen_option_ids));
+    VQ_TRY(read_tag_links(connection, rows, rows.in_view, result.tags));
 
-    // What each shared block inserts when none of its options is chosen: the first option of a fixed
-    // block, else nothing; and which shared block each shared option belongs to.
-    std::vector<std::string_view> unchosen_text(shared.size());
-    std::vector<std::pair<std::int64_t, std::uint32_t>> shared_options;
-    for (std::uint32_t index = 0; index < shared.size(); ++index) {
-        const Block& block = shared[index];
-        if (block.mode == BlockMode::fixed && !block.options.empty()) unchosen_text[index] = block.options.front().text;
-        for (const BlockOption& option : block.options)
-            if (option.id) shared_options.emplace_back(*option.id, index);
-    }
-    const IdLookup shared_option_block(std::move(shared_options));
-
-    // One pass over every prompt: its markers give the used blocks and the composed text of a prompt
-    // in the view, and for every prompt the shared blocks it uses.
-    std::vector<std::uint32_t> uses_start(prompt_count + 1, 0);
-    std::vector<std::uint32_t> uses;  // shared block indexes, grouped like own_keys
-    std::vector<composition::MarkerView> markers;
-    std::vector<int> seen_numbers;
-    std::vector<composition::MarkerFill> fills;
-    std::vector<std::uint32_t> chosen_shared;  // shared blocks that hold one of the prompt's choices
-    for (std::size_t position = 0; position < prompt_count; ++position) {
-        const PromptSlot& slot = rows.by_id[position];
-        Prompt* prompt = slot.in_view ? &prompts[slot.index] : nullptr;
-        const std::string_view text = prompt ? std::string_view(prompt->text) : rows.outside[slot.index].text;
-        const std::span<const OwnKey> own(own_keys.data() + own_start[position], own_keys.data() + own_start[position + 1]);
-        if (!prompt && !rows.unreadable.empty()) {
-            const auto unreadable = std::lower_bound(
-                rows.unreadable.begin(), rows.unreadable.end(), slot.index,
-                [](const std::pair<std::uint32_t, Error>& entry, std::uint32_t place) { return entry.first < place; });
-            if (unreadable != rows.unreadable.end() && unreadable->first == slot.index) {
-                // Looking for the users of a shared block reads every prompt without an own block of
-                // its key (by SQLite's folding), so this prompt is read unless its own blocks cover
-                // every shared key; a prompt that is never read uses nothing.
-                for (std::size_t shared_index = 0; shared_index < shared.size(); ++shared_index) {
-                    const int group = shared_keys.sqlite_group[shared_index];
-                    if (std::none_of(own.begin(), own.end(), [&](const OwnKey& key) { return key.shadowed_group == group; }))
-                        return std::unexpected(std::move(unreadable->second));
-                }
-                uses_start[position + 1] = static_cast<std::uint32_t>(uses.size());
-                continue;
-            }
-        }
-
-        composition::find_markers(text, markers);
-        seen_numbers.clear();
-        fills.clear();
-        chosen_shared.clear();
-        if (prompt) {
-            for (const std::int64_t option_id : prompt->chosen_option_ids)
-                if (const auto found = shared_option_block.find(option_id)) chosen_shared.push_back(*found);
-            prompt->used_block_ids.reserve(markers.size());
-        }
-        for (const composition::MarkerView& marker : markers) {
-            const int number = numbers.number(marker.key);
-            const bool first_time = std::find(seen_numbers.begin(), seen_numbers.end(), number) == seen_numbers.end();
-            if (first_time) seen_numbers.push_back(number);
-
-            const std::vector<std::uint32_t>* shared_of_key =
-                static_cast<std::size_t>(number) < shared_keys.by_number.size()
-                    ? &shared_keys.by_number[static_cast<std::size_t>(number)]
-                    : nullptr;
-            if (first_time && shared_of_key) {
-                // SQLite's test for an own block of the shared key, not same_key: the two differ for
-                // keys outside ASCII and keys with surrounding white space other than spaces.
-                for (const std::uint32_t shared_index : *shared_of_key) {
-                    const int group = shared_keys.sqlite_group[shared_index];
-                    const bool shadowed = std::any_of(own.begin(), own.end(),
-                                                      [&](const OwnKey& key) { return key.shadowed_group == group; });
-                    if (!shadowed) uses.push_back(shared_index);
-                }
-            }
-            if (!prompt) continue;
-
-            composition::MarkerFill& fill = fills.emplace_back();
-            for (std::size_t index = 0; index < own.size(); ++index)
-                if (own[index].number == number) {
-                    fill.block = &prompt->blocks[index];
-                    break;
-                }
-            if (!fill.block && shared_of_key && !shared_of_key->empty()) {
-                const std::uint32_t shared_index = shared_of_key->front();
-                fill.block = &shared[shared_index];
-                // Without a choice among its options a shared block inserts the same text in every
-                // prompt, worked out once.
-                if (std::find(chosen_shared.begin(), chosen_shared.end(), shared_index) == chosen_shared.end()) {
-                    fill.text = unchosen_text[shared_index];
-                    fill.block = nullptr;
-                    if (first_time) prompt->used_block_ids.push_back(*shared[shared_index].id);
-                    continue;
-                }
-            }
-            if (first_time && fill.block) prompt->used_block_ids.push_back(*fill.block->id);
-        }
-        uses_start[position + 1] = static_cast<std::uint32_t>(uses.size());
-        if (prompt) prompt->composed = composition::compose_resolved(text, markers, fills, prompt->chosen_option_ids);
-    }
-
-    // Users of every shared block: the using prompts sorted once by label, then dealt out to their
-    // blocks in that order.
-    std::vector<LabelledUser> users;
-    std::vector<std::size_t> user_counts(shared.size(), 0);
-    for (std::size_t position = 0; position < prompt_count; ++position) {
-        if (uses_start[position] == uses_start[position + 1]) continue;
-        for (std::uint32_t index = uses_start[position]; index < uses_start[position + 1]; ++index)
-            ++user_counts[uses[index]];
-        const PromptSlot& slot = rows.by_id[position];
-        LabelledUser& user = users.emplace_back();
-        user.prompt_id = slot.id;
-        user.position = position;
-        user.label = slot.in_view ? prompt_label(prompts[slot.index].name, prompts[slot.index].text)
-                                  : prompt_label(rows.outside[slot.index].name, rows.outside[slot.index].text);
-        user.lowered = composition::to_lower(user.label);
-    }
-    result.shared_blocks.reserve(shared.size());
-    for (std::size_t index = 0; index < shared.size(); ++index) {
-        LibraryBlock& library_block = result.shared_blocks.emplace_back();
-        library_block.block = std::move(shared[index]);
-        library_block.used_by.reserve(user_counts[index]);
-    }
-    for (const std::uint32_t user_index : user_order(users)) {
-        const LabelledUser& user = users[user_index];
-        for (std::uint32_t index = uses_start[user.position]; index < uses_start[user.position + 1]; ++index)
-            result.shared_blocks[uses[index]].used_by.push_back(BlockUser{user.prompt_id, user.label});
-    }
-
-    result.prompts = std::move(prompts);
+    VQ_TRY_ASSIGN(result.shared_blocks, compose_prompts(rows, placed));
+    result.prompts = std::move(rows.in_view);
     return result;
 }
 

@@ -43,7 +43,9 @@ struct Colour {
     std::uint8_t alpha = 0;
 };
 
-struct WindowSettings {
+// The window as config/vellum-quills.json declares it; the desktop program turns it into the
+// toolkit window's options.
+struct ConfiguredWindow {
     std::string_view label;
     std::string_view page;   // resolved against the embedded assets
     std::string_view title;
@@ -69,7 +71,7 @@ struct WindowSettings {
     bool zoom_hotkeys = false;
 };
 
-extern const WindowSettings MAIN_WINDOW;
+extern const ConfiguredWindow MAIN_WINDOW;
 
 // ---- Content security policy ----
 struct CspDirective {

@@ -60,13 +60,13 @@ struct DesktopContext {
     // The executable's path as the process started: an installed update replaces the file there,
     // and a restart must start that new file, not the replaced one that /proc/self/exe still names.
     std::filesystem::path executable;
-    platform::WindowSettings window;
+    platform::MainWindowOptions window;
     platform::TrayIcon icon;
     std::vector<platform::TrayMenuItem> menu;
 };
 
 DesktopContext build_desktop_context(const std::vector<std::string>& arguments) {
-    const app_config::WindowSettings& main_window = app_config::MAIN_WINDOW;
+    const app_config::ConfiguredWindow& main_window = app_config::MAIN_WINDOW;
     DesktopContext context;
     context.identifier = std::string(app_config::IDENTIFIER);
     context.version = std::string(app_config::VERSION);
@@ -75,7 +75,7 @@ DesktopContext build_desktop_context(const std::vector<std::string>& arguments) 
     // Only the testing build (and the test-only executables) can be driven by WebKitWebDriver, and only
     // when asked on the first argument.
     context.automation = app_config::AUTOMATION_ALLOWED && arguments.size() > 1 && arguments[1] == "--automation";
-    context.window = platform::WindowSettings{
+    context.window = platform::MainWindowOptions{
         .title = std::string(main_window.title),
         .version = context.version,
         .width = static_cast<int>(main_window.width),
@@ -286,14 +286,15 @@ void Desktop::first_launch() {
 }
 
 void Desktop::initialize_app() {
-    // 1-4: the diagnostics log, and the start recorded in it.
+    // The diagnostics log comes first, so that the start is in it and every exit can be recorded.
     auto folders = folders::from_environment();
     if (!folders) setup_failed(folders.error().to_string());
     diagnostics_ = std::make_unique<updater_diagnostics::UpdaterDiagnostics>(
         folders::log_path(*folders, context_.identifier));
     record("app.started", fmt::format("version={} platform=linux", context_.version));
 
-    // 5-7: the library path, and the testing build's copy of the normal build's library.
+    // The library path; the testing build starts from a copy of the normal build's library when it
+    // has none of its own yet.
     const std::filesystem::path library_path = folders::library_path(*folders, context_.identifier);
     std::error_code ignored;
     if (context_.testing && !std::filesystem::exists(library_path, ignored)) {
@@ -305,18 +306,19 @@ void Desktop::initialize_app() {
         }
     }
 
-    // 8: no Dock here: the window itself asks to stay out of the task bar and the pager.
-    // 9: the global shortcut; without it the tray and a second launch still reach the panel.
+    // Staying out of the task bar and the pager is the window's own request, made when it is built.
+    // The global shortcut; without it the tray and a second launch still reach the panel.
     if (auto bound = platform::bind_shortcut(platform::panel_shortcut, [this] { handle_shortcut_press(panel_); });
         !bound) {
         print_error(fmt::format("Super-Shift-Space shortcut unavailable: {}\n", bound.error().to_string()));
         window->emit(shortcut_error_event, bound.error().to_string());
     }
 
-    // 10: the drag strip.
+    // The drag strip.
     if (auto installed = mac_drag::install(*window); !installed) setup_failed(installed.error().to_string());
 
-    // 11-14: the library handle, the skill refresh, the watcher; then the page's commands.
+    // The library handle, the agent skill refresh and the change watcher; then the page's commands,
+    // which the bridge refuses until they are in place.
     database_ = std::make_unique<Database>(library_path, context_.testing);
     auto home = folders::home_folder();
     auto executable = folders::current_executable();
@@ -334,7 +336,7 @@ void Desktop::initialize_app() {
     });
     bridge_ = std::make_unique<platform::BridgeHost>(*dispatcher_, *window, *updater_);
 
-    // 15-16: the tray menu and the icon; the menu is never attached to the icon.
+    // The tray menu and the icon last; the menu is never attached to the icon.
     auto created_menu = platform::TrayMenu::create(context_.menu, [this](std::string_view id) {
         handle_tray_menu(panel_, id);
     });

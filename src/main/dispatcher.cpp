@@ -92,9 +92,9 @@ Result<std::optional<std::string>> optional_text_argument(std::string_view comma
     return std::move(*decoded);
 }
 
-// The two commands below hand the snapshot their answer was written from to `written_from`: at 10,000
-// prompts it is tens of megabytes of small blocks, whose release takes some 20 ms that the page need not
-// wait for, so the caller frees it after the answer is on its way.
+// The two commands below hand the snapshot their answer was written from to `written_from`: for a
+// large library it is tens of megabytes of small blocks, whose release takes time that the page need
+// not wait for, so the caller frees it after the answer is on its way (docs/performance.md).
 Answer load_library(Database& database, std::optional<library::Snapshot>& written_from) {
     VQ_TRY_ASSIGN(library::Snapshot snapshot,
                          database.access([](library::Library& library) { return library.read(); }));

@@ -25,7 +25,7 @@ void connect(gpointer instance, const char* signal, Function callback, gpointer 
 }  // namespace
 
 struct MainWindow::Impl {
-    WindowSettings settings;
+    MainWindowOptions settings;
     AssetServer assets;
     PageMessageHandler on_message;
     std::function<void()> close_request;
@@ -211,7 +211,7 @@ WebKitWebView* automation_create_web_view(WebKitAutomationSession*, gpointer dat
 }
 
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    const WindowSettings& settings = static_cast<Impl*>(data)->settings;
+    const MainWindowOptions& settings = static_cast<Impl*>(data)->settings;
     guint64 version[3] = {0, 0, 0};
     gchar** parts = g_strsplit(settings.version.c_str(), ".", 3);
     for (int index = 0; index < 3 && parts[index] != nullptr; ++index) {
@@ -280,7 +280,7 @@ WebKitUserContentManager* page_content(Impl* impl) {
     return content;
 }
 
-WebKitSettings* page_settings(const WindowSettings& settings) {
+WebKitSettings* page_settings(const MainWindowOptions& settings) {
     WebKitSettings* web = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(web, settings.developer_extras);
     webkit_settings_set_enable_page_cache(web, FALSE);
@@ -301,7 +301,7 @@ void use_transparent_visual(GtkWidget* window) {
 
 }  // namespace
 
-std::unique_ptr<MainWindow> MainWindow::create(const WindowSettings& settings, AssetServer assets,
+std::unique_ptr<MainWindow> MainWindow::create(const MainWindowOptions& settings, AssetServer assets,
                                                PageMessageHandler on_message) {
     auto impl = std::make_unique<Impl>();
     impl->settings = settings;

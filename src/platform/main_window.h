@@ -16,7 +16,8 @@
 
 namespace vellum_quills::platform {
 
-struct WindowSettings {
+// What MainWindow::create builds the toolkit window and its web view from.
+struct MainWindowOptions {
     std::string title;
     std::string version;       // told to an automation session with the title
     int width = 0;
@@ -36,7 +37,7 @@ using PageMessageHandler =
 class MainWindow {
 public:
     // Builds the window and its view and starts loading the page; shows nothing yet.
-    static std::unique_ptr<MainWindow> create(const WindowSettings& settings, AssetServer assets,
+    static std::unique_ptr<MainWindow> create(const MainWindowOptions& settings, AssetServer assets,
                                               PageMessageHandler on_message);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;

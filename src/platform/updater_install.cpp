@@ -18,7 +18,8 @@ namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
-// Removes the half-written file and hands the error on, keeping errno of the failed step.
+// Removes the half-written file and hands the error on. The message already holds the failed step's
+// error text, taken before close and unlink could change errno.
 std::unexpected<Error> abandon(const std::string& temporary, int descriptor, std::string message) {
     if (descriptor >= 0) ::close(descriptor);
     ::unlink(temporary.c_str());

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -31,6 +39,13 @@ std::string read_bytes(const fs::path& file) {
 void write_bytes(const fs::path& file, std::string_view content) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
@@ -193,6 +208,57 @@ TEST_F(AgentSkill, InstallStopsAtTheFirstFailingWrite) {
     ASSERT_FALSE(installed.has_value());
     EXPECT_EQ(installed.error().to_string(), "Could not write " + skill_file(".agents/skills").string() + ": Is a directory");
     EXPECT_FALSE(fs::exists(skill_file(".codex/skills")));
+}
+
+TEST_F(AgentSkill, WriteThatRunsOutOfSpaceLeavesTheOldFileAsItWas) {
+    const fs::path file = skill_file(".agents/skills");
+    write_bytes(file, "the installed text");
+    const std::string text = render(executable, library, false);
+
+    // A file size limit below the skill's size stands in for a full disk; it holds in a child process
+    // only, so the test's own output is not limited.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        const Result<void> written = write(file, text);
+        const bool reported = !written && written.error().to_string() == "Could not write " + file.string() +
+                                                                             ": " + std::strerror(EFBIG);
+        ::_exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the write must fail with the file system's reason";
+
+    EXPECT_EQ(read_bytes(file), "the installed text");
+    EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{"SKILL.md"}) << "nothing half-written is left";
+
+    ASSERT_TRUE(write(file, text).has_value());
+    EXPECT_EQ(read_bytes(file), text);
+    EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{"SKILL.md"});
+}
+
+TEST_F(AgentSkill, RewriteKeepsTheFilesModeAndItsLink) {
+    const fs::path file = skill_file(".agents/skills");
+    write_bytes(file, "old text");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A skill file kept elsewhere and linked into the skills folder stays linked.
+    const fs::path kept = home / "dotfiles/SKILL.md";
+    write_bytes(kept, "old text");
+    fs::create_directories(skill_file(".claude/skills").parent_path());
+    fs::create_symlink(kept, skill_file(".claude/skills"));
+
+    ASSERT_TRUE(install(home, executable, library, false).has_value());
+
+    const std::string text = render(executable, library, false);
+    EXPECT_EQ(read_bytes(file), text);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_symlink(skill_file(".claude/skills")));
+    EXPECT_EQ(read_bytes(kept), text);
+    EXPECT_EQ(names_in(kept.parent_path()), std::vector<std::string>{"SKILL.md"});
 }
 
 TEST_F(AgentSkill, RefreshRewritesOnlyInstalledCopiesThatDiffer) {

@@ -33,7 +33,7 @@ TEST(AppConfig, IdentityOfTheNormalBuild) {
 }
 
 TEST(AppConfig, WindowMain) {
-    const WindowSettings& window = MAIN_WINDOW;
+    const ConfiguredWindow& window = MAIN_WINDOW;
     EXPECT_EQ(window.label, "main");
     EXPECT_EQ(window.page, "index.html");
     EXPECT_EQ(window.title, "vellum-quills");

@@ -88,11 +88,11 @@ export function arrangementSummary(library: Pick<Snapshot, "preferences">): stri
 // lag behind the typing. Tag names are looked up afresh, since they come with their own map.
 //
 // Every answer brings every prompt as a new object, while a change alters one prompt or a few; and in
-// WebKit, lower-casing with the locale's rules costs about 9 µs a text, some 700 ms for the 80,000
-// texts of 10,000 prompts, against 4 ms for comparing them. So the texts of the previous prompt list
-// are kept by prompt id, and a prompt whose texts are unchanged reuses their lower-cased forms. Only
-// the latest two lists are kept, and the older one only until the latest is prepared, so neither a
-// deleted prompt nor an old snapshot stays alive through them.
+// WebKit, lower-casing with the locale's rules costs far more than comparing the texts (figures in
+// docs/performance.md). So the texts of the previous prompt list are kept by prompt id, and a prompt
+// whose texts are unchanged reuses their lower-cased forms. Only the latest two lists are kept, and
+// the older one only until the latest is prepared, so neither a deleted prompt nor an old snapshot
+// stays alive through them.
 interface PreparedTexts {
   sources: string[];
   lowered: string[];
