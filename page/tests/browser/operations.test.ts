@@ -28,7 +28,7 @@ describe("changes", () => {
     await bridge.hold("change_library");
     await pressTwice(page, "Use dark theme");
     await expect.poll(() => bridge.pendingCount("change_library")).toBe(1);
-    expect(await bridge.callsOf("change_library")).toEqual([{ change: { type: "setTheme", theme: "dark" } }]);
+    expect(await bridge.callsOf("change_library")).toEqual([{ change: { type: "setTheme", theme: "dark" }, held: 1 }]);
     // busy: the controls that start library work are disabled, hide stays available
     expect(await shell.titleBar.themeButton().isDisabled()).toBe(true);
     expect(await shell.titleBar.viewButton("Manage").isDisabled()).toBe(true);
@@ -55,7 +55,7 @@ describe("changes", () => {
     await shell.titleBar.viewButton("Use").click();
     await shell.titleBar.viewButton("Manage").click();
     await expect.poll(() => shell.app().getAttribute("class")).toBe("app mode-manage theme-light");
-    expect(await bridge.callsOf("change_library")).toEqual([{ change: { type: "setViewMode", viewMode: "manage" } }]);
+    expect(await bridge.callsOf("change_library")).toEqual([{ change: { type: "setViewMode", viewMode: "manage" }, held: 1 }]);
   });
 
   test("the interface size buttons send the size and mark the current one", async () => {
@@ -63,7 +63,7 @@ describe("changes", () => {
     await shell.menu.open();
     expect(await shell.menu.scale(90).getAttribute("aria-pressed")).toBe("true");
     await shell.menu.scale(110).click();
-    await expect.poll(() => bridge.callsOf("change_library")).toEqual([{ change: { type: "setInterfaceScale", scale: 110 } }]);
+    await expect.poll(() => bridge.callsOf("change_library")).toEqual([{ change: { type: "setInterfaceScale", scale: 110 }, held: 1 }]);
     await shell.menu.open();
     await expect.poll(() => shell.menu.scale(110).getAttribute("aria-pressed")).toBe("true");
     expect(await shell.menu.scale(90).getAttribute("aria-pressed")).toBe("false");
