@@ -331,6 +331,7 @@ async function run() {
     step("settled memory read");
 
     // Scrolled to the end of the Use list, as far as the list lets the view go.
+    await driver.manage().setTimeouts({ script: 150000 });
     const scrolledStart = Date.now();
     const rowsMounted = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
@@ -343,7 +344,7 @@ async function run() {
         setTimeout(() => {
           const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 2 && list.scrollHeight === before;
           still = atEnd ? still + 1 : 0;
-          if (still >= 10 || Date.now() - started > 120000) done(document.querySelectorAll(".prompt-item").length);
+          if (still >= 10 || Date.now() - started > 90000) done(document.querySelectorAll(".prompt-item").length);
           else next();
         }, 50);
       };

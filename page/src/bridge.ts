@@ -285,23 +285,9 @@ export async function listen<E extends EventName>(event: E, handler: (payload: E
 
 // The library client of the page. The bridge holds the snapshot last received, and every call names
 // its version, so the core answers with only what differs from it (docs/bridge.md); callers always get
-// the whole Snapshot. The calls run one after another, so each names the snapshot the answer before it
-// brought. A patch that does not fit what the page holds is never guessed at: the whole library is
-// asked for again.
+// the whole Snapshot. A patch is applied only to the very version it was made from: when the page
+// holds another one by then (answers that crossed, a reload), the whole library is asked for instead.
 let held: HeldSnapshot | null = null;
-let snapshotCalls: Promise<unknown> = Promise.resolve();
-
-function inTurn<T>(call: () => Promise<T>): Promise<T> {
-  const result = snapshotCalls.then(call, call);
-  snapshotCalls = result.catch(() => undefined);
-  return result;
-}
-
-async function loadWhole(): Promise<Snapshot> {
-  held = null;
-  const answer = await invoke("load_library", { held: null });
-  return keep(answer, receive(null, answer));
-}
 
 function keep(answer: Delivery, library: Snapshot): Snapshot {
   held = { version: answer.version, library };
@@ -313,18 +299,20 @@ async function received(answer: Delivery): Promise<Snapshot> {
     return keep(answer, receive(held, answer));
   } catch {
     // A patch for another version, or one that names records the held snapshot lacks.
-    return loadWhole();
+    held = null;
+    const whole = await invoke("load_library", { held: null });
+    return keep(whole, receive(null, whole));
   }
 }
 
-export const loadLibrary = (): Promise<Snapshot> =>
-  inTurn(async () => received(await invoke("load_library", { held: held?.version ?? null })));
+export const loadLibrary = async (): Promise<Snapshot> =>
+  received(await invoke("load_library", { held: held?.version ?? null }));
 
-export const changeLibrary = (change: Change): Promise<Changed> =>
-  inTurn(async () => {
-    const answer = await invoke("change_library", { change, held: held?.version ?? null });
-    return { library: await received(answer), promptId: answer.promptId };
-  });
+export const changeLibrary = async (change: Change): Promise<Changed> => {
+  const answer = await invoke("change_library", { change, held: held?.version ?? null });
+  return { library: await received(answer), promptId: answer.promptId };
+};
+
 export const composeDraft = (text: string, blocks: Block[], chosen: Id[]): Promise<string> =>
   invoke("compose_draft", { text, blocks, chosen });
 

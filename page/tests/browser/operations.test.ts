@@ -112,6 +112,24 @@ describe("reload after an outside change", () => {
     expect(await shell.app().getAttribute("class")).toBe("app mode-use theme-dark");
   });
 
+  // The host patches only the version the page named; a patch that does not fit what the page holds
+  // is never applied: the page asks for the whole library and shows that.
+  test("a patch for a snapshot the page does not hold brings the whole library instead", async () => {
+    const { bridge, shell } = await opened();
+    const patch = { version: 50, base: 49, patch: { preferences: { ...library().preferences, theme: "dark" } }, promptId: null };
+    await bridge.answerOnce("change_library", { raw: true, value: JSON.stringify(patch) });
+    await bridge.answerOnce("load_library", { value: library({ preferences: { viewMode: "manage" } }) });
+    await shell.titleBar.themeButton().click();
+    await expect.poll(() => shell.app().getAttribute("class")).toBe("app mode-manage theme-light");
+    expect(await bridge.callsOf("load_library")).toEqual([{ held: null }, { held: null }]);
+    expect(await shell.banner.root.count()).toBe(0);
+
+    // From then on the page names the version it was given.
+    await shell.titleBar.viewButton("Use").click();
+    await expect.poll(() => bridge.callsOf("change_library")).toHaveLength(2);
+    expect((await bridge.callsOf("change_library"))[1].held).toBe(2);
+  });
+
   test("a failed reload is silent", async () => {
     const { page, bridge, shell } = await opened();
     await bridge.answer("load_library", { error: "busy" });
