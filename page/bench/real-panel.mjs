@@ -8,7 +8,12 @@
 //   - a choice click (an option of a one-of block) to the DOM mutation that shows it chosen, and the
 //     frame after it, with the moments its answer reached the page and was parsed, and the processor
 //     time it took in the program's main thread, its other threads and the web process's main thread,
-//     and the time that thread spent on it in the 3 s after the re-render (work left for idle time).
+//     and the time that thread spent on it in the 3 s after the re-render (work left for idle time);
+//   - for the copy and the choice click, the longest stretch the program's main thread ran without
+//     a pause (what delivering the answer blocks the tray and the shortcut for);
+//   - PSS again 10 s after the last click, and after scrolling the Use list to its end;
+//   - a reload of the page, which holds no snapshot then and so gets the whole library: to its
+//     first rows, and the main thread's longest stretch meanwhile.
 // Clicks are timed from the click event in the page, so WebDriver's own round trips are left out;
 // page times are put on the wall clock through Date.now(), which is the clock the shell and node use.
 //
