@@ -151,17 +151,20 @@ function mainThreadBlocks(pid) {
   };
 }
 
+// Proportional memory of one process, in kB.
+function pssOf(pid) {
+  try {
+    const pss = /^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+    return pss ? Number(pss[1]) : 0;
+  } catch {
+    return 0; // ended meanwhile
+  }
+}
+
 // Proportional memory of a process and its descendants, in kB.
 function treePss(root) {
   let total = 0;
-  for (const pid of processTree(root)) {
-    try {
-      const pss = /^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-      total += pss ? Number(pss[1]) : 0;
-    } catch {
-      // ended meanwhile
-    }
-  }
+  for (const pid of processTree(root)) total += pssOf(pid);
   return total;
 }
 
@@ -333,6 +336,7 @@ async function run() {
     // The memory once everything has settled: 10 s after the last click.
     await sleep(7000);
     const pssSettled = treePss(pid);
+    const pssHostSettled = pssOf(pid);
     step("settled memory read");
 
     // Scrolled to the end of the Use list, as far as the list lets the view go.
@@ -381,6 +385,7 @@ async function run() {
       startCpu,
       pssKb: pss,
       pssSettledKb: pssSettled,
+      pssHostSettledKb: pssHostSettled,
       pssScrolledKb: pssScrolled,
       rowsMounted,
       scrolled,
@@ -454,5 +459,6 @@ line("page reload (whole library) to the first rows", median("reload"), "ms", "-
 line("  host main thread's longest block", median("reloadBlock"), "ms", "20 ms");
 line("PSS of the program and its processes, opened", median("pssKb") / 1024, "MB", "-");
 line("  ... 10 s after the last click", median("pssSettledKb") / 1024, "MB", "250 MB at 1,000, 300 MB at 10,000");
+line("    of which the program itself", median("pssHostSettledKb") / 1024, "MB", "-");
 line("  ... after scrolling to the end of the list", median("pssScrolledKb") / 1024, "MB", "250 MB at 1,000, 300 MB at 10,000");
 line("  rows mounted there", median("rowsMounted"), "", "-");

@@ -69,8 +69,9 @@ function patchList<Record extends { id: Id }>(held: Record[], patch: ListPatch<R
   return list;
 }
 
+// A patch that carries nothing answers the held snapshot itself.
 export function applyPatch(held: Snapshot, patch: SnapshotPatch): Snapshot {
-  return {
+  const next: Snapshot = {
     promptTypes: patchList(held.promptTypes, patch.promptTypes, "promptTypes"),
     banks: patchList(held.banks, patch.banks, "banks"),
     tags: patchList(held.tags, patch.tags, "tags"),
@@ -78,6 +79,8 @@ export function applyPatch(held: Snapshot, patch: SnapshotPatch): Snapshot {
     sharedBlocks: patchList(held.sharedBlocks, patch.sharedBlocks, "sharedBlocks"),
     preferences: patch.preferences ?? held.preferences,
   };
+  const same = (Object.keys(next) as (keyof Snapshot)[]).every((key) => next[key] === held[key]);
+  return same ? held : next;
 }
 
 // The whole snapshot a delivery stands for, given what the page holds.

@@ -38,6 +38,10 @@ describe("a patch applied to the held snapshot", () => {
     expect(reordered.tags[0]).toBe(library.tags[2]);
   });
 
+  test("that carries nothing is the held snapshot itself", () => {
+    expect(receive(held, { version: 5, base: 4, patch: {} })).toBe(library);
+  });
+
   // Each of these is refused, never guessed at: the bridge then asks for the whole library.
   test.each<[string, HeldSnapshot | null, Delivery]>([
     ["made from another version", held, { version: 5, base: 3, patch: {} }],
