@@ -142,6 +142,35 @@ void BM_ChangeLibraryDispatched(benchmark::State& state) {
     }
 }
 
+// The same click from a page that holds the snapshot before it: the answer carries only what differs.
+void BM_ChangeLibraryPatched(benchmark::State& state) {
+    auto path = library_file(state, true);
+    if (!path) return;
+    DispatchedLibrary dispatched(*path);
+    dispatched.open();
+    Answer first = dispatched.call("load_library", {{"held", nullptr}});
+    if (!first) {
+        state.SkipWithError(first.error().to_string().c_str());
+        return;
+    }
+    std::uint64_t held = nlohmann::json::parse(*first)["version"];
+    bool enabled = false;
+    std::size_t bytes = 0;
+    FaultCounter counter(state);
+    for (auto _ : state) {
+        enabled = !enabled;
+        Answer answer = dispatched.call(
+            "change_library", {{"change", {{"type", "setShowVariations"}, {"enabled", enabled}}}, {"held", held}});
+        if (!answer) {
+            state.SkipWithError(answer.error().to_string().c_str());
+            return;
+        }
+        held = nlohmann::json::parse(*answer)["version"];
+        bytes = answer->size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 void BM_ChangeLibraryDirect(benchmark::State& state) {
     auto opened = open_generated(state, true);
     if (!opened) return;
@@ -166,6 +195,7 @@ void prompt_counts(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_LoadLibraryDispatched)->Apply(prompt_counts);
 BENCHMARK(BM_LoadLibraryDirect)->Apply(prompt_counts);
 BENCHMARK(BM_ChangeLibraryDispatched)->Apply(prompt_counts);
+BENCHMARK(BM_ChangeLibraryPatched)->Apply(prompt_counts);
 BENCHMARK(BM_ChangeLibraryDirect)->Apply(prompt_counts);
 
 }  // namespace

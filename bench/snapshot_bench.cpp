@@ -67,6 +67,25 @@ void BM_SnapshotJson(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The answer to a page that holds the snapshot before a click: every record compared with the held
+// one, and the one prompt the click changed written.
+void BM_SnapshotPatch(benchmark::State& state) {
+    auto opened = open_generated(state, false);
+    if (!opened) return;
+    auto read = read_everything(state, *opened);
+    if (!read) return;
+    auto held = read_everything(state, *opened);
+    if (!held) return;
+    held->prompts[held->prompts.size() / 2].copy_count += 1;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = library::write_snapshot_delivery(*read, {.version = 2, .held = &*held, .base = 1});
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // The editor's preview of a prompt being edited: its text composed from the blocks and choices on
 // screen, with the library's shared blocks read from the file.
 void BM_ComposeDraft(benchmark::State& state) {
@@ -105,6 +124,7 @@ void prompt_counts(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_SnapshotFiltered)->Apply(prompt_counts);
 BENCHMARK(BM_SnapshotUnfiltered)->Apply(prompt_counts);
 BENCHMARK(BM_SnapshotJson)->Apply(prompt_counts);
+BENCHMARK(BM_SnapshotPatch)->Apply(prompt_counts);
 BENCHMARK(BM_ChangeAndSnapshot)->Apply(prompt_counts);
 BENCHMARK(BM_ComposeDraft)->Apply(prompt_counts);
 BENCHMARK(BM_SharedUsersOfOneKey)->Apply(prompt_counts);

@@ -8,7 +8,12 @@
 //   - a choice click (an option of a one-of block) to the DOM mutation that shows it chosen, and the
 //     frame after it, with the moments its answer reached the page and was parsed, and the processor
 //     time it took in the program's main thread, its other threads and the web process's main thread,
-//     and the time that thread spent on it in the 3 s after the re-render (work left for idle time).
+//     and the time that thread spent on it in the 3 s after the re-render (work left for idle time);
+//   - for the copy and the choice click, the longest stretch the program's main thread ran without
+//     a pause (what delivering the answer blocks the tray and the shortcut for);
+//   - PSS again 10 s after the last click, and after scrolling the Use list to its end;
+//   - a reload of the page, which holds no snapshot then and so gets the whole library: to its
+//     first rows, and the main thread's longest stretch meanwhile.
 // Clicks are timed from the click event in the page, so WebDriver's own round trips are left out;
 // page times are put on the wall clock through Date.now(), which is the clock the shell and node use.
 //
@@ -113,17 +118,53 @@ function threadCpu(root) {
   return split;
 }
 
+// The longest stretch the program's main thread spent running without a pause, sampled about every
+// millisecond from its scheduler statistics (/proc/PID/schedstat, processor time in ns) until stop()
+// is called: while the thread delivers an answer it runs without a pause, and the tray, the
+// shortcut and every other answer wait for it. Answers the longest stretch in ms.
+function mainThreadBlocks(pid) {
+  const read = () => {
+    try {
+      return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, "utf8").split(" ")[0]) / 1e6;
+    } catch {
+      return NaN;
+    }
+  };
+  let lastWall = performance.now();
+  let lastCpu = read();
+  let stretch = 0;
+  let longest = 0;
+  const timer = setInterval(() => {
+    const wall = performance.now();
+    const cpu = read();
+    const ran = cpu - lastCpu;
+    // Busy for the whole interval (allowing for the sampling's own jitter): the stretch goes on.
+    if (ran >= 0.8 * (wall - lastWall)) stretch += ran;
+    else stretch = ran;
+    longest = Math.max(longest, stretch);
+    lastWall = wall;
+    lastCpu = cpu;
+  }, 1);
+  return () => {
+    clearInterval(timer);
+    return longest;
+  };
+}
+
+// Proportional memory of one process, in kB.
+function pssOf(pid) {
+  try {
+    const pss = /^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+    return pss ? Number(pss[1]) : 0;
+  } catch {
+    return 0; // ended meanwhile
+  }
+}
+
 // Proportional memory of a process and its descendants, in kB.
 function treePss(root) {
   let total = 0;
-  for (const pid of processTree(root)) {
-    try {
-      const pss = /^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-      total += pss ? Number(pss[1]) : 0;
-    } catch {
-      // ended meanwhile
-    }
-  }
+  for (const pid of processTree(root)) total += pssOf(pid);
   return total;
 }
 
@@ -139,11 +180,17 @@ function clipboard() {
 // notes the first DOM mutation after which a condition holds, and the frame after that.
 const probe = String.raw`
   const bench = (window.__bench = { clickAt: 0, clipboardAt: 0, answerAt: 0, parsedAt: 0, result: null, watch: null });
-  // The moment a large answer's text has been parsed: the page's bridge parses every answer itself.
+  // The moment a change's answer has been parsed: the page's bridge parses every answer itself, at
+  // once when it arrives (a patch or the whole library, whichever the host sent).
   const parse = JSON.parse;
+  let answerArrived = false;
   JSON.parse = (text, reviver) => {
     const value = parse(text, reviver);
-    if (typeof text === "string" && text.length > 100000) bench.parsedAt = Date.now();
+    if (answerArrived) {
+      answerArrived = false;
+      bench.parsedAt = Date.now();
+      bench.answerBytes = text.length;
+    }
     return value;
   };
   document.addEventListener("click", () => (bench.clickAt = Date.now()), true);
@@ -155,7 +202,10 @@ const probe = String.raw`
     const cmd = parse(detail.slice(space + 1)).cmd;
     const stamp = () => {
       if (cmd === "clipboard.write_text") bench.clipboardAt = Date.now();
-      if (cmd === "change_library") bench.answerAt = Date.now();
+      if (cmd === "change_library") {
+        bench.answerAt = Date.now();
+        answerArrived = true;
+      }
     };
     document.addEventListener("vellum-quills:ok:" + detail.slice(0, space), stamp, { once: true });
   }, true);
@@ -232,6 +282,7 @@ async function run() {
     execFileSync("xclip", ["-i", "-selection", "clipboard"], { input: sentinel, stdio: ["pipe", "ignore", "ignore"] });
     const copy = await driver.findElement(By.css(".prompt-item .prompt-copy"));
     const label = (await copy.getAttribute("aria-label")).replace(/^Copy /, "");
+    const copyBlocks = mainThreadBlocks(pid);
     await copy.click();
     let copied = "";
     let copiedAt = 0;
@@ -241,6 +292,8 @@ async function run() {
       if (copied !== sentinel && copied !== "") break;
     }
     step("clipboard holds a text");
+    await sleep(300);
+    const copyBlock = copyBlocks();
     const { clickAt: copyClickAt, clipboardAt } = await driver.executeScript("return window.__bench;");
     const expected = expectedComposed(label);
     if (copied !== expected) throw new Error(`the clipboard holds ${JSON.stringify(copied.slice(0, 80))}, not the composed text of ${label}`);
@@ -268,21 +321,79 @@ async function run() {
     );
     const cpuBefore = treeCpu(pid);
     const threadsBefore = threadCpu(pid);
+    const choiceBlocks = mainThreadBlocks(pid);
     await option.click();
     step("choice clicked");
     const chosen = await driver.wait(() => driver.executeScript("return window.__bench.result;"), 60000);
     const choiceCpu = treeCpu(pid) - cpuBefore;
     const threadsAfter = threadCpu(pid);
-    const { clickAt: choiceClickAt, answerAt, parsedAt } = await driver.executeScript("return window.__bench;");
+    const { clickAt: choiceClickAt, answerAt, parsedAt, answerBytes } = await driver.executeScript("return window.__bench;");
+    await sleep(300);
+    const choiceBlock = choiceBlocks();
     // What the page still does for the answer once it shows it (work left for idle time).
-    await sleep(3000);
+    await sleep(2700);
     const pageMainAfter = threadCpu(pid).pageMain - threadsAfter.pageMain;
+    // The memory once everything has settled: 10 s after the last click.
+    await sleep(7000);
+    const pssSettled = treePss(pid);
+    const pssHostSettled = pssOf(pid);
+    step("settled memory read");
+
+    // Scrolled to the end of the Use list, as far as the list lets the view go.
+    await driver.manage().setTimeouts({ script: 150000 });
+    const scrolledStart = Date.now();
+    const rowsMounted = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const list = document.querySelector("section.library-content");
+      let still = 0;
+      const started = Date.now();
+      const next = () => {
+        const before = list.scrollHeight;
+        list.scrollTop = list.scrollHeight;
+        setTimeout(() => {
+          const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 2 && list.scrollHeight === before;
+          still = atEnd ? still + 1 : 0;
+          if (still >= 10 || Date.now() - started > 90000) done(document.querySelectorAll(".prompt-item").length);
+          else next();
+        }, 50);
+      };
+      next();`);
+    const scrolled = Date.now() - scrolledStart;
+    await sleep(5000);
+    const pssScrolled = treePss(pid);
+    step("scrolled memory read");
+
+    // A reload of the page: it holds no snapshot then, so the host delivers the whole library.
+    const reloadBlocks = mainThreadBlocks(pid);
+    const reloadAt = Date.now();
+    await driver.executeScript("location.reload();");
+    let reloaded = null;
+    for (let tries = 0; tries < 2400 && !reloaded; tries += 1) {
+      await sleep(25);
+      try {
+        reloaded = await marks();
+      } catch {
+        // the page is between documents
+      }
+    }
+    await sleep(500);
+    const reloadBlock = reloadBlocks();
 
     return {
       firstRows: first.rows - exec,
       firstRowsFrame: first.frame - exec,
       startCpu,
       pssKb: pss,
+      pssSettledKb: pssSettled,
+      pssHostSettledKb: pssHostSettled,
+      pssScrolledKb: pssScrolled,
+      rowsMounted,
+      scrolled,
+      reload: reloaded ? reloaded.rows - reloadAt : NaN,
+      reloadBlock,
+      copyBlock,
+      choiceBlock,
+      answerBytes,
       copy: clipboardAt ? clipboardAt - copyClickAt : NaN,
       copyRead: copiedAt - copyClickAt,
       choice: chosen.rendered - choiceClickAt,
@@ -327,12 +438,12 @@ const median = (key) => {
 };
 const line = (what, value, unit, target) => console.log(`  ${what.padEnd(44)} ${value.toFixed(0).padStart(6)} ${unit}   (target: ${target})`);
 console.log(`  medians of ${runs} runs:`);
-line("exec to the Use list's first rows", median("firstRows"), "ms", "1.0 s at 1,000, 2.0 s at 10,000");
+line("exec to the Use list's first rows", median("firstRows"), "ms", "0.8 s at 1,000, 1.5 s at 10,000");
 line("  ... and the frame after them", median("firstRowsFrame"), "ms", "-");
 line("  processor time of all its processes by then", median("startCpu"), "ms", "-");
 line("copy click to the host's clipboard answer", median("copy"), "ms", "under 100 ms");
 line("  ... and to xclip reading the text", median("copyRead"), "ms", "-");
-line("choice click to its re-render", median("choice"), "ms", "under 150 ms at 10,000");
+line("choice click to its re-render", median("choice"), "ms", "60 ms at 1,000, 150 ms at 10,000");
 line("  ... and the frame after it", median("choiceFrame"), "ms", "-");
 line("  ... its answer in the page", median("choiceAnswer"), "ms", "-");
 line("  ... its answer parsed", median("choiceParsed"), "ms", "-");
@@ -341,4 +452,13 @@ line("    the program's main thread", median("cpuProgramMain"), "ms", "-");
 line("    the program's other threads", median("cpuProgramOther"), "ms", "-");
 line("    the web process's main thread", median("cpuPageMain"), "ms", "-");
 line("  ... and that thread in the 3 s after it", median("cpuPageMainAfter"), "ms", "-");
-line("PSS of the program and its processes", median("pssKb") / 1024, "MB", "under 250 MB at 10,000");
+line("  host main thread's longest block", median("choiceBlock"), "ms", "20 ms");
+line("  the answer's size", median("answerBytes"), "chars", "-");
+line("copy click: host main thread's longest block", median("copyBlock"), "ms", "20 ms");
+line("page reload (whole library) to the first rows", median("reload"), "ms", "-");
+line("  host main thread's longest block", median("reloadBlock"), "ms", "20 ms");
+line("PSS of the program and its processes, opened", median("pssKb") / 1024, "MB", "-");
+line("  ... 10 s after the last click", median("pssSettledKb") / 1024, "MB", "250 MB at 1,000, 300 MB at 10,000");
+line("    of which the program itself", median("pssHostSettledKb") / 1024, "MB", "-");
+line("  ... after scrolling to the end of the list", median("pssScrolledKb") / 1024, "MB", "250 MB at 1,000, 300 MB at 10,000");
+line("  rows mounted there", median("rowsMounted"), "", "-");

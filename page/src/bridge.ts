@@ -1,3 +1,5 @@
+import { receive, type Delivery, type HeldSnapshot } from "./library/delivery";
+
 // The one module that touches the transport between the page and the core (docs/bridge.md).
 // Components call these functions and never `window.__vellumQuills` directly.
 
@@ -180,8 +182,8 @@ type NoArgs = Record<string, never>;
 
 // Every call the page may make, with its arguments and its answer.
 export interface Commands {
-  load_library: { args: NoArgs; answer: Snapshot };
-  change_library: { args: { change: Change }; answer: Changed };
+  load_library: { args: { held: number | null }; answer: Delivery };
+  change_library: { args: { change: Change; held: number | null }; answer: Delivery & { promptId: Id | null } };
   compose_draft: { args: { text: string; blocks: Block[]; chosen: Id[] }; answer: string };
   runtime_info: { args: NoArgs; answer: RuntimeInfo };
   updater_trace: { args: { event: string; detail: string | null }; answer: null };
@@ -280,9 +282,36 @@ export async function listen<E extends EventName>(event: E, handler: (payload: E
   };
 }
 
-// The library client of the page.
-export const loadLibrary = (): Promise<Snapshot> => invoke("load_library");
-export const changeLibrary = (change: Change): Promise<Changed> => invoke("change_library", { change });
+// The library client of the page. The bridge holds the snapshot last received, and every call names
+// its version, so the core answers with only what differs from it (docs/bridge.md); callers always get
+// the whole Snapshot. A patch is applied only to the very version it was made from: when the page
+// holds another one by then (answers that crossed, a reload), the whole library is asked for instead.
+let held: HeldSnapshot | null = null;
+
+function keep(answer: Delivery, library: Snapshot): Snapshot {
+  held = { version: answer.version, library };
+  return library;
+}
+
+async function received(answer: Delivery): Promise<Snapshot> {
+  try {
+    return keep(answer, receive(held, answer));
+  } catch {
+    // A patch for another version, or one that names records the held snapshot lacks.
+    held = null;
+    const whole = await invoke("load_library", { held: null });
+    return keep(whole, receive(null, whole));
+  }
+}
+
+export const loadLibrary = async (): Promise<Snapshot> =>
+  received(await invoke("load_library", { held: held?.version ?? null }));
+
+export const changeLibrary = async (change: Change): Promise<Changed> => {
+  const answer = await invoke("change_library", { change, held: held?.version ?? null });
+  return { library: await received(answer), promptId: answer.promptId };
+};
+
 export const composeDraft = (text: string, blocks: Block[], chosen: Id[]): Promise<string> =>
   invoke("compose_draft", { text, blocks, chosen });
 

@@ -25,6 +25,8 @@ struct PromptType {
     std::int64_t id = 0;
     std::string name;
     std::string icon;
+
+    bool operator==(const PromptType&) const = default;
 };
 
 // Banks and tags have the same fields and are written the same way.
@@ -32,6 +34,8 @@ struct Bank {
     std::int64_t id = 0;
     std::string name;
     std::int64_t prompt_count = 0;
+
+    bool operator==(const Bank&) const = default;
 };
 using Tag = Bank;
 
@@ -50,16 +54,22 @@ struct Prompt {
     std::int64_t copy_count = 0;
     std::string created_at;
     std::string updated_at;
+
+    bool operator==(const Prompt&) const = default;
 };
 
 struct BlockUser {
     std::int64_t prompt_id = 0;
     std::string label;
+
+    bool operator==(const BlockUser&) const = default;
 };
 
 struct LibraryBlock {
     Block block;
     std::vector<BlockUser> used_by;
+
+    bool operator==(const LibraryBlock&) const = default;
 };
 
 struct Preferences {
@@ -73,6 +83,8 @@ struct Preferences {
     bool show_variations = false;
     std::vector<std::string> collapsed_groups;
     std::vector<std::int64_t> expanded_prompt_ids;
+
+    bool operator==(const Preferences&) const = default;
 };
 
 struct Snapshot {
@@ -82,6 +94,8 @@ struct Snapshot {
     std::vector<Prompt> prompts;
     std::vector<LibraryBlock> shared_blocks;
     Preferences preferences;
+
+    bool operator==(const Snapshot&) const = default;
 };
 
 struct Changed {

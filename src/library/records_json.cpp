@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/result.h"
@@ -217,6 +219,109 @@ void reserve_output(std::string& out, std::size_t size) {
 #endif
 }
 
+// ---- What differs between two snapshots ----
+
+std::int64_t record_id(const PromptType& type) { return type.id; }
+std::int64_t record_id(const Bank& bank) { return bank.id; }
+std::int64_t record_id(const Prompt& prompt) { return prompt.id; }
+std::int64_t record_id(const LibraryBlock& shared) { return shared.block.id.value_or(0); }
+
+template <class Record>
+bool same_ids(const std::vector<Record>& held, const std::vector<Record>& now) {
+    if (held.size() != now.size()) return false;
+    for (std::size_t index = 0; index < now.size(); ++index) {
+        if (record_id(held[index]) != record_id(now[index])) return false;
+    }
+    return true;
+}
+
+// One list of the patch: "ids" (the whole order, only when it differs from the held list's) and
+// "records" (every record the held list lacks or holds otherwise). Nothing when the lists are equal.
+template <class Record>
+void write_list_patch(std::string& out, std::string_view key, const std::vector<Record>& held,
+                      const std::vector<Record>& now) {
+    const bool same_order = same_ids(held, now);
+    std::vector<const Record*> changed;
+    if (same_order) {
+        for (std::size_t index = 0; index < now.size(); ++index) {
+            if (!(held[index] == now[index])) changed.push_back(&now[index]);
+        }
+        if (changed.empty()) return;
+    } else {
+        std::unordered_map<std::int64_t, const Record*> by_id;
+        by_id.reserve(held.size());
+        for (const Record& record : held) by_id.emplace(record_id(record), &record);
+        for (const Record& record : now) {
+            auto found = by_id.find(record_id(record));
+            if (found == by_id.end() || !(*found->second == record)) changed.push_back(&record);
+        }
+    }
+    if (out.back() != '{') out += ',';
+    out += '"';
+    out += key;
+    out += "\":{";
+    if (!same_order) {
+        out += "\"ids\":[";
+        for (std::size_t index = 0; index < now.size(); ++index) {
+            if (index > 0) out += ',';
+            append_integer(out, record_id(now[index]));
+        }
+        out += "],";
+    }
+    out += "\"records\":[";
+    for (std::size_t index = 0; index < changed.size(); ++index) {
+        if (index > 0) out += ',';
+        write(out, *changed[index]);
+    }
+    out += "]}";
+}
+
+void write_patch(std::string& out, const Snapshot& held, const Snapshot& now) {
+    out += '{';
+    write_list_patch(out, "promptTypes", held.prompt_types, now.prompt_types);
+    write_list_patch(out, "banks", held.banks, now.banks);
+    write_list_patch(out, "tags", held.tags, now.tags);
+    write_list_patch(out, "prompts", held.prompts, now.prompts);
+    write_list_patch(out, "sharedBlocks", held.shared_blocks, now.shared_blocks);
+    if (!(held.preferences == now.preferences)) {
+        if (out.back() != '{') out += ',';
+        out += "\"preferences\":";
+        write(out, now.preferences);
+    }
+    out += '}';
+}
+
+// Every record of a list carries an id of its own, so a patch can name it: a list where two records
+// share an id (a shared block not yet stored has none) goes whole.
+template <class Record>
+bool ids_distinct(const std::vector<Record>& records) {
+    std::unordered_set<std::int64_t> seen;
+    seen.reserve(records.size());
+    for (const Record& record : records) {
+        if (!seen.insert(record_id(record)).second) return false;
+    }
+    return true;
+}
+
+bool patchable(const Snapshot& snapshot) {
+    return ids_distinct(snapshot.prompt_types) && ids_distinct(snapshot.banks) && ids_distinct(snapshot.tags) &&
+           ids_distinct(snapshot.prompts) && ids_distinct(snapshot.shared_blocks);
+}
+
+void write_delivery(std::string& out, const Snapshot& now, const Delivery& delivery) {
+    out += "{\"version\":";
+    append_integer(out, static_cast<std::int64_t>(delivery.version));
+    if (delivery.held != nullptr && patchable(*delivery.held) && patchable(now)) {
+        out += ",\"base\":";
+        append_integer(out, static_cast<std::int64_t>(delivery.base));
+        out += ",\"patch\":";
+        write_patch(out, *delivery.held, now);
+    } else {
+        out += ",\"library\":";
+        write(out, now);
+    }
+}
+
 }  // namespace
 
 std::string_view to_string(Theme theme) { return enum_text(theme, theme_names); }
@@ -254,6 +359,24 @@ std::string write_changed(const Changed& changed) {
     reserve_output(out, estimated_size(changed.library) + 32);
     out += "{\"library\":";
     write(out, changed.library);
+    out += ",\"promptId\":";
+    append_optional_integer(out, changed.prompt_id);
+    out += '}';
+    return out;
+}
+
+std::string write_snapshot_delivery(const Snapshot& snapshot, const Delivery& delivery) {
+    std::string out;
+    if (delivery.held == nullptr) reserve_output(out, estimated_size(snapshot) + 64);
+    write_delivery(out, snapshot, delivery);
+    out += '}';
+    return out;
+}
+
+std::string write_changed_delivery(const Changed& changed, const Delivery& delivery) {
+    std::string out;
+    if (delivery.held == nullptr) reserve_output(out, estimated_size(changed.library) + 96);
+    write_delivery(out, changed.library, delivery);
     out += ",\"promptId\":";
     append_optional_integer(out, changed.prompt_id);
     out += '}';

@@ -6,6 +6,7 @@
 // the command line gets the shared blocks as generic values. The enumerations are read from
 // the fields of a change and, by the same names, from the preference columns of the file.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,17 @@ namespace vellum_quills::library {
 // Compact JSON text, keys in field order.
 [[nodiscard]] std::string write_snapshot(const Snapshot& snapshot);
 [[nodiscard]] std::string write_changed(const Changed& changed);
+
+// The answer that carries a snapshot to the page (docs/bridge.md): `{"version":V,"library":SNAPSHOT}`,
+// or, given the snapshot the page holds as version `base`, `{"version":V,"base":B,"patch":PATCH}` with
+// only what differs from it. Changed's answer has "promptId" last.
+struct Delivery {
+    std::uint64_t version = 0;
+    const Snapshot* held = nullptr;  // null: the whole snapshot
+    std::uint64_t base = 0;
+};
+[[nodiscard]] std::string write_snapshot_delivery(const Snapshot& snapshot, const Delivery& delivery);
+[[nodiscard]] std::string write_changed_delivery(const Changed& changed, const Delivery& delivery);
 
 // Generic values (keys sorted by their bytes) for the command line.
 [[nodiscard]] nlohmann::json library_block_value(const LibraryBlock& block);

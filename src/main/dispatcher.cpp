@@ -92,26 +92,13 @@ Result<std::optional<std::string>> optional_text_argument(std::string_view comma
     return std::move(*decoded);
 }
 
-// The two commands below hand the snapshot their answer was written from to `written_from`: for a
-// large library it is tens of megabytes of small blocks, whose release takes time that the page need
-// not wait for, so the caller frees it after the answer is on its way (docs/performance.md).
-Answer load_library(Database& database, std::optional<library::Snapshot>& written_from) {
-    VQ_TRY_ASSIGN(library::Snapshot snapshot,
-                         database.access([](library::Library& library) { return library.read(); }));
-    std::string text = library::write_snapshot(snapshot);
-    written_from = std::move(snapshot);
-    return text;
-}
-
-Answer change_library(Database& database, std::string_view command, const nlohmann::json& args,
-                      std::optional<library::Snapshot>& written_from) {
-    VQ_TRY_ASSIGN(library::Change change, argument(command, args, "change", decode_change));
-    VQ_TRY_ASSIGN(library::Changed changed, database.access([&](library::Library& library) {
-        return library.apply(std::move(change), true);
-    }));
-    std::string text = library::write_changed(changed);
-    written_from = std::move(changed.library);
-    return text;
+// The version of the snapshot the page holds, when it names one: the answer then carries only what
+// differs from it, if the host still has it.
+Result<std::optional<std::uint64_t>> held_argument(std::string_view command, const nlohmann::json& args) {
+    const nlohmann::json* value = find_argument(args, "held");
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (!value->is_number_unsigned()) return fail(command_texts::invalid_argument(command, "held", "expected a version number"));
+    return value->get<std::uint64_t>();
 }
 
 Answer compose_draft(Database& database, std::string_view command, const nlohmann::json& args) {
@@ -163,6 +150,23 @@ void Dispatcher::answer(Reply reply, Answer result) {
     post_to_main_([reply = std::move(reply), result = std::move(result)]() mutable { reply(std::move(result)); });
 }
 
+template <class Write>
+std::string Dispatcher::deliver(library::Snapshot& now, std::optional<std::uint64_t> held,
+                                std::optional<library::Snapshot>& release, Write&& write) {
+    std::lock_guard guard(delivered_mutex_);
+    library::Delivery delivery{.version = ++delivered_version_};
+    if (held && delivered_ && *held == delivery.version - 1) {
+        delivery.held = &*delivered_;
+        delivery.base = *held;
+    }
+    std::string text = write(delivery);
+    // At 10,000 prompts the replaced snapshot is tens of megabytes of small blocks, whose release
+    // the page need not wait for: the caller frees it after the answer is posted.
+    release = std::move(delivered_);
+    delivered_ = std::move(now);
+    return text;
+}
+
 void Dispatcher::run_library_command(std::string_view command, const nlohmann::json& args, Reply reply) {
     // The arguments are copied: the host's value does not outlive this call.
     workers_.post([this, name = std::string(command), args, reply = std::move(reply)]() mutable {
@@ -170,9 +174,9 @@ void Dispatcher::run_library_command(std::string_view command, const nlohmann::j
         std::optional<library::Snapshot> written_from;
         try {
             if (name == "load_library") {
-                result = load_library(database_, written_from);
+                result = load_library(name, args, written_from);
             } else if (name == "change_library") {
-                result = change_library(database_, name, args, written_from);
+                result = change_library(name, args, written_from);
             } else {
                 result = compose_draft(database_, name, args);
             }
@@ -181,6 +185,28 @@ void Dispatcher::run_library_command(std::string_view command, const nlohmann::j
         }
         answer(std::move(reply), std::move(result));
         written_from.reset();
+    });
+}
+
+Answer Dispatcher::load_library(std::string_view command, const nlohmann::json& args,
+                                std::optional<library::Snapshot>& release) {
+    VQ_TRY_ASSIGN(std::optional<std::uint64_t> held, held_argument(command, args));
+    VQ_TRY_ASSIGN(library::Snapshot snapshot,
+                  database_.access([](library::Library& library) { return library.read(); }));
+    return deliver(snapshot, held, release, [&](const library::Delivery& delivery) {
+        return library::write_snapshot_delivery(snapshot, delivery);
+    });
+}
+
+Answer Dispatcher::change_library(std::string_view command, const nlohmann::json& args,
+                                  std::optional<library::Snapshot>& release) {
+    VQ_TRY_ASSIGN(library::Change change, argument(command, args, "change", decode_change));
+    VQ_TRY_ASSIGN(std::optional<std::uint64_t> held, held_argument(command, args));
+    VQ_TRY_ASSIGN(library::Changed changed, database_.access([&](library::Library& library) {
+        return library.apply(std::move(change), true);
+    }));
+    return deliver(changed.library, held, release, [&](const library::Delivery& delivery) {
+        return library::write_changed_delivery(changed, delivery);
     });
 }
 

@@ -13,12 +13,15 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "library/records.h"
 #include "main/database.h"
 #include "main/worker_pool.h"
 #include "updater_diagnostics/updater_diagnostics.h"
@@ -73,12 +76,24 @@ private:
     void answer(Reply reply, Answer answer);
     void run_library_command(std::string_view command, const nlohmann::json& args, Reply reply);
     Answer run_main_thread_command(std::string_view command, const nlohmann::json& args);
+    Answer load_library(std::string_view command, const nlohmann::json& args, std::optional<library::Snapshot>& release);
+    Answer change_library(std::string_view command, const nlohmann::json& args,
+                          std::optional<library::Snapshot>& release);
+    // The answer for `now`: what differs from the snapshot last delivered when the page holds that
+    // one (`held` is its version), else the whole. `now` becomes the one last delivered; the one it
+    // replaces is handed to `release` to be freed after the answer is on its way.
+    template <class Write>
+    std::string deliver(library::Snapshot& now, std::optional<std::uint64_t> held, std::optional<library::Snapshot>& release,
+                        Write&& write);
 
     Database& database_;
     updater_diagnostics::UpdaterDiagnostics& diagnostics_;
     HostRequests& host_;
     PostToMain post_to_main_;
     RuntimeFacts facts_;
+    std::mutex delivered_mutex_;
+    std::uint64_t delivered_version_ = 0;
+    std::optional<library::Snapshot> delivered_;
     WorkerPool workers_;  // last: joined first, while everything its jobs use is still there
 };
 

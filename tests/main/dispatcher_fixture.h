@@ -122,7 +122,7 @@ protected:
     nlohmann::ordered_json library_json() {
         Answer answer = call("load_library");
         EXPECT_TRUE(answer) << answer.error().to_string();
-        return answer ? nlohmann::ordered_json::parse(*answer) : nlohmann::ordered_json();
+        return answer ? nlohmann::ordered_json::parse(*answer)["library"] : nlohmann::ordered_json();
     }
 
     Answer change(const nlohmann::json& change) { return call("change_library", {{"change", change}}); }

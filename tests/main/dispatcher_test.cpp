@@ -52,7 +52,10 @@ TEST_F(DispatcherTest, ChangeLibraryAppliesTheChangeAndFollowsIt) {
     Answer answer = change({{"type", "createBank"}, {"name", "  Work  "}});
     ASSERT_TRUE(answer) << answer.error().to_string();
     const auto changed = nlohmann::ordered_json::parse(*answer);
-    EXPECT_EQ(changed.begin().key(), "library");
+    // The page named no snapshot it holds: the whole library, with the version it is delivered as.
+    std::vector<std::string> keys;
+    for (const auto& item : changed.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "library", "promptId"}));
     EXPECT_TRUE(changed["promptId"].is_null());
     // A new library starts with the bank "Personal".
     ASSERT_EQ(bank_names(changed["library"]), (std::vector<std::string>{"Personal", "Work"}));
@@ -308,6 +311,46 @@ TEST_F(DispatcherTest, ALibraryFromANewerProgramIsRefusedUnchanged) {
     // Once the file is replaced by one this program reads, the next call opens it without a restart.
     fs::remove(database_->library_path());
     EXPECT_TRUE(call("load_library"));
+}
+
+// The page names the version it holds; only the snapshot delivered last can be patched.
+TEST_F(DispatcherTest, ASnapshotAnswerIsAPatchOnlyFromTheSnapshotDeliveredLast) {
+    auto parsed = [](const Answer& answer) {
+        EXPECT_TRUE(answer) << answer.error().to_string();
+        return answer ? nlohmann::json::parse(*answer) : nlohmann::json();
+    };
+    const nlohmann::json first = parsed(call("load_library", {{"held", nullptr}}));
+    ASSERT_TRUE(first.contains("library"));
+    const std::uint64_t v1 = first["version"];
+
+    const nlohmann::json created =
+        parsed(call("change_library", {{"change", {{"type", "createBank"}, {"name", "Work"}}}, {"held", v1}}));
+    EXPECT_EQ(created["base"], v1);
+    EXPECT_FALSE(created.contains("library"));
+    EXPECT_EQ(created["patch"]["banks"]["records"].size(), 1U);
+    EXPECT_EQ(created["patch"]["banks"]["records"][0]["name"], "Work");
+    EXPECT_TRUE(created.contains("promptId"));
+    const std::uint64_t v2 = created["version"];
+    EXPECT_GT(v2, v1);
+
+    const nlohmann::json same = parsed(call("load_library", {{"held", v2}}));
+    EXPECT_EQ(same["patch"], nlohmann::json::object());
+
+    // An older version, one never delivered, and none: the whole snapshot.
+    for (const nlohmann::json& held : {nlohmann::json(v1), nlohmann::json(v2 + 100), nlohmann::json()}) {
+        const nlohmann::json whole = parsed(call("load_library", held.is_null() ? nlohmann::json::object()
+                                                                                 : nlohmann::json{{"held", held}}));
+        EXPECT_FALSE(whole.contains("patch")) << held;
+        EXPECT_EQ(whole["library"], nlohmann::json(library_json())) << held;
+    }
+    // A refused change delivers nothing: the version held before still patches.
+    const std::uint64_t held = parsed(call("load_library"))["version"];
+    EXPECT_FALSE(call("change_library", {{"change", {{"type", "createBank"}, {"name", " "}}}, {"held", held}}));
+    EXPECT_EQ(parsed(call("load_library", {{"held", held}}))["base"], held);
+
+    Answer wrong = call("load_library", {{"held", "seven"}});
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().to_string(), "invalid args `held` for command `load_library`: expected a version number");
 }
 
 }  // namespace

@@ -150,6 +150,14 @@
     }
   }
 
+  // The library travels whole, as the host sends it to a page that holds none (docs/bridge.md).
+  let version = 0;
+  function delivered(cmd, value) {
+    if (cmd === "load_library") return { version: ++version, library: value };
+    if (cmd === "change_library" && value) return { version: ++version, ...value };
+    return value;
+  }
+
   function settle(call, outcome) {
     const chosen = outcome ?? outcomeFor(call.cmd, call.args);
     if (chosen.value !== undefined && call.cmd === "change_library" && chosen.value && chosen.value.library) {
@@ -157,7 +165,7 @@
     }
     if ("error" in chosen) call.reject(chosen.error);
     // Answers are JSON text, as the host sends them; `raw` hands over a text that is already JSON.
-    else call.resolve(chosen.raw ? chosen.value : JSON.stringify(chosen.value ?? null));
+    else call.resolve(chosen.raw ? chosen.value : JSON.stringify(delivered(call.cmd, chosen.value ?? null)));
   }
 
   function post(message) {

@@ -38,6 +38,8 @@ export async function launchBrowser(): Promise<Browser> {
 export interface Outcome {
   value?: unknown;
   error?: string;
+  // `value` is handed over as it is: a text that is already the answer's JSON.
+  raw?: boolean;
 }
 
 export interface FakeConfig {

@@ -28,7 +28,7 @@ describe("changes", () => {
     await bridge.hold("change_library");
     await pressTwice(page, "Use dark theme");
     await expect.poll(() => bridge.pendingCount("change_library")).toBe(1);
-    expect(await bridge.callsOf("change_library")).toEqual([{ change: { type: "setTheme", theme: "dark" } }]);
+    expect(await bridge.callsOf("change_library")).toEqual([{ change: { type: "setTheme", theme: "dark" }, held: 1 }]);
     // busy: the controls that start library work are disabled, hide stays available
     expect(await shell.titleBar.themeButton().isDisabled()).toBe(true);
     expect(await shell.titleBar.viewButton("Manage").isDisabled()).toBe(true);
@@ -55,7 +55,7 @@ describe("changes", () => {
     await shell.titleBar.viewButton("Use").click();
     await shell.titleBar.viewButton("Manage").click();
     await expect.poll(() => shell.app().getAttribute("class")).toBe("app mode-manage theme-light");
-    expect(await bridge.callsOf("change_library")).toEqual([{ change: { type: "setViewMode", viewMode: "manage" } }]);
+    expect(await bridge.callsOf("change_library")).toEqual([{ change: { type: "setViewMode", viewMode: "manage" }, held: 1 }]);
   });
 
   test("the interface size buttons send the size and mark the current one", async () => {
@@ -63,7 +63,7 @@ describe("changes", () => {
     await shell.menu.open();
     expect(await shell.menu.scale(90).getAttribute("aria-pressed")).toBe("true");
     await shell.menu.scale(110).click();
-    await expect.poll(() => bridge.callsOf("change_library")).toEqual([{ change: { type: "setInterfaceScale", scale: 110 } }]);
+    await expect.poll(() => bridge.callsOf("change_library")).toEqual([{ change: { type: "setInterfaceScale", scale: 110 }, held: 1 }]);
     await shell.menu.open();
     await expect.poll(() => shell.menu.scale(110).getAttribute("aria-pressed")).toBe("true");
     expect(await shell.menu.scale(90).getAttribute("aria-pressed")).toBe("false");
@@ -110,6 +110,24 @@ describe("reload after an outside change", () => {
     await bridge.release("load_library", { value: library({ preferences: { theme: "light", viewMode: "manage" } }) });
     await shell.page.waitForTimeout(300);
     expect(await shell.app().getAttribute("class")).toBe("app mode-use theme-dark");
+  });
+
+  // The host patches only the version the page named; a patch that does not fit what the page holds
+  // is never applied: the page asks for the whole library and shows that.
+  test("a patch for a snapshot the page does not hold brings the whole library instead", async () => {
+    const { bridge, shell } = await opened();
+    const patch = { version: 50, base: 49, patch: { preferences: { ...library().preferences, theme: "dark" } }, promptId: null };
+    await bridge.answerOnce("change_library", { raw: true, value: JSON.stringify(patch) });
+    await bridge.answerOnce("load_library", { value: library({ preferences: { viewMode: "manage" } }) });
+    await shell.titleBar.themeButton().click();
+    await expect.poll(() => shell.app().getAttribute("class")).toBe("app mode-manage theme-light");
+    expect(await bridge.callsOf("load_library")).toEqual([{ held: null }, { held: null }]);
+    expect(await shell.banner.root.count()).toBe(0);
+
+    // From then on the page names the version it was given.
+    await shell.titleBar.viewButton("Use").click();
+    await expect.poll(() => bridge.callsOf("change_library")).toHaveLength(2);
+    expect((await bridge.callsOf("change_library"))[1].held).toBe(2);
   });
 
   test("a failed reload is silent", async () => {
