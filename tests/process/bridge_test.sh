@@ -55,7 +55,7 @@ srcdoc|frame.srcdoc = '<p>Hello</p>';
 sandboxed|frame.setAttribute('sandbox', 'allow-scripts'); frame.srcdoc = '<p>Hello</p>';
 blank|
 FRAMES
-expect_eq "after the frames' calls" '["Personal"]' "$(page_call load_library '{}' | jq -c '[.ok.banks[].name]')"
+expect_eq "after the frames' calls" '["Personal"]' "$(page_call load_library '{}' | jq -c '[.ok.library.banks[].name]')"
 panel_shown || fail "a frame hid the panel"
 
 # Window operations, checked on the X server.
