@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "main/dispatcher.h"
+#include "panel_core/dispatcher.h"
 #include "platform/main_window.h"
 #include "platform/updater_service.h"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
-#include "platform/asset_scheme.h"
+#include "panel_core/asset_scheme.h"
 #include "platform/gtk_forward.h"
 
 namespace vellum_quills::platform {

@@ -9,7 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "common/result.h"
-#include "main/command_texts.h"
+#include "panel_core/command_texts.h"
 #include "platform/clipboard.h"
 
 namespace vellum_quills::platform {

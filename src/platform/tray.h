@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "platform/tray_events.h"
+#include "panel_core/tray_events.h"
 
 namespace vellum_quills::platform {
 

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/updater_native.h"
+#include "updater/native.h"
 #include "platform/updater_operations.h"
 #include "temporary_folder.h"
 
