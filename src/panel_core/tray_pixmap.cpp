@@ -1,4 +1,4 @@
-#include "platform/tray.h"
+#include "panel_core/tray_pixmap.h"
 
 namespace vellum_quills::platform {
 

@@ -61,7 +61,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The icon as StatusNotifierItem's IconPixmap carries it: ARGB32 samples in network byte order.
-[[nodiscard]] std::vector<std::uint8_t> argb_from_rgba(const std::vector<std::uint8_t>& rgba);
-
 }  // namespace vellum_quills::platform

@@ -5,7 +5,7 @@
 
 #include "panel_core/asset_scheme.h"
 #include "panel_core/page_scripts.h"
-#include "platform/tray.h"
+#include "panel_core/tray_pixmap.h"
 
 namespace vellum_quills::platform {
 namespace {
