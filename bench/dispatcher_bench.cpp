@@ -14,9 +14,9 @@
 #include "library/library.h"
 #include "library/records_json.h"
 #include "library_fixture.h"
-#include "main/allocator.h"
-#include "main/database.h"
-#include "main/dispatcher.h"
+#include "panel_core/allocator.h"
+#include "panel_core/database.h"
+#include "panel_core/dispatcher.h"
 #include "updater_diagnostics/updater_diagnostics.h"
 
 namespace vellum_quills::bench {

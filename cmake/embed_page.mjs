@@ -1,6 +1,6 @@
 // Compiles the page's build folder into the program: every file Brotli-compressed under its URL
 // path, the hash sources of the page's script files, and for each HTML file the hashes of its
-// inline scripts and styles (main/embedded_assets.h).
+// inline scripts and styles (panel_core/embedded_assets.h).
 //
 //   node embed_page.mjs PAGE_FOLDER OUT
 import { createHash } from 'node:crypto';
@@ -73,7 +73,7 @@ paths.forEach((path, index) => {
 
 writeFileSync(out, `// From the page's build folder.
 ${GENERATED_NOTICE}
-#include "main/embedded_assets.h"
+#include "panel_core/embedded_assets.h"
 
 namespace vellum_quills::embedded_assets {
 

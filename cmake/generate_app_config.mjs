@@ -1,4 +1,4 @@
-// Turns config/vellum-quills.json and the icon it names into C++ constants (main/app_config.h).
+// Turns config/vellum-quills.json and the icon it names into C++ constants (panel_core/app_config.h).
 //
 //   node generate_app_config.mjs shared CONFIG OUT
 //       everything both executables share, the default window icon decoded to RGBA included
@@ -124,7 +124,7 @@ function shared(config, configPath) {
   const [red, green, blue, alpha] = window.backgroundColour;
   return `// From config/vellum-quills.json and ${icons[0]}.
 ${GENERATED_NOTICE}
-#include "main/app_config.h"
+#include "panel_core/app_config.h"
 
 namespace vellum_quills::app_config {
 
@@ -182,7 +182,7 @@ function identity(config, identifier, endpoint, publicKey, caFile, automation) {
   checkUpdater(chosenEndpoint, chosenKey);
   return `// From config/vellum-quills.json and the build's identifier.
 ${GENERATED_NOTICE}
-#include "main/app_config.h"
+#include "panel_core/app_config.h"
 
 namespace vellum_quills::app_config {
 

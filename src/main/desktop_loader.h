@@ -1,6 +1,6 @@
 #pragma once
 // Starts the desktop program, which the executable carries as a module of its own (see
-// desktop_module.cpp): the module is handed to the dynamic loader from memory, then run.
+// src/desktop/desktop_module.cpp): the module is handed to the dynamic loader from memory, then run.
 
 namespace vellum_quills {
 

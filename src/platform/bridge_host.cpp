@@ -3,8 +3,8 @@
 #include <variant>
 
 #include "common/result.h"
-#include "main/command_texts.h"
-#include "platform/bridge_admission.h"
+#include "panel_core/command_texts.h"
+#include "panel_core/bridge_admission.h"
 #include "platform/page_operations.h"
 
 namespace vellum_quills::platform {

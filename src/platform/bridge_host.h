@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "main/dispatcher.h"
-#include "platform/bridge_admission.h"
+#include "panel_core/dispatcher.h"
+#include "panel_core/bridge_admission.h"
 #include "platform/main_window.h"
 #include "platform/updater_service.h"
 

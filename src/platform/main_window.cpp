@@ -9,9 +9,9 @@
 #include <webkit2/webkit2.h>
 
 #include "common/result.h"
-#include "main/command_texts.h"
-#include "platform/bridge_admission.h"
-#include "platform/page_scripts.h"
+#include "panel_core/command_texts.h"
+#include "panel_core/bridge_admission.h"
+#include "panel_core/page_scripts.h"
 
 namespace vellum_quills::platform {
 

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
-#include "platform/asset_scheme.h"
-#include "platform/bridge_admission.h"
+#include "panel_core/asset_scheme.h"
+#include "panel_core/bridge_admission.h"
 #include "platform/gtk_forward.h"
 
 namespace vellum_quills::platform {

@@ -8,9 +8,9 @@
 #include <webkit2/webkit2.h>
 
 #include "common/result.h"
-#include "main/command_texts.h"
+#include "panel_core/command_texts.h"
 #include "platform/clipboard.h"
-#include "platform/window_size.h"
+#include "panel_core/window_size.h"
 
 namespace vellum_quills::platform {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The page's allowed platform operations: clipboard, window geometry, zoom, and the updater's four.
 
-#include "main/dispatcher.h"
-#include "platform/bridge_admission.h"
+#include "panel_core/dispatcher.h"
+#include "panel_core/bridge_admission.h"
 #include "platform/main_window.h"
 #include "platform/updater_service.h"
 

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "common/result.h"
+#include "panel_core/tray_pixmap.h"
 
 namespace vellum_quills::platform {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "platform/tray_events.h"
+#include "panel_core/tray_events.h"
 
 namespace vellum_quills::platform {
 
@@ -60,8 +60,5 @@ private:
     explicit Tray(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-// The icon as StatusNotifierItem's IconPixmap carries it: ARGB32 samples in network byte order.
-[[nodiscard]] std::vector<std::uint8_t> argb_from_rgba(const std::vector<std::uint8_t>& rgba);
 
 }  // namespace vellum_quills::platform

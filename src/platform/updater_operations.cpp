@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/result.h"
-#include "main/command_texts.h"
+#include "panel_core/command_texts.h"
 
 namespace vellum_quills::platform {
 namespace {

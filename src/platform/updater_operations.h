@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/updater_native.h"
+#include "updater/native.h"
 #include "platform/updater_service.h"
 
 namespace vellum_quills::platform {

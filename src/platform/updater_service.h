@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/dispatcher.h"
+#include "panel_core/dispatcher.h"
 
 namespace vellum_quills::platform {
 

@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/updater_fetch.h"
-#include "platform/updater_native.h"
+#include "updater/fetch.h"
+#include "updater/native.h"
 #include "platform/updater_operations.h"
 #include "temporary_folder.h"
 

@@ -1,0 +1,55 @@
+#include "panel_core/panel_events.h"
+
+#include <variant>
+
+namespace vellum_quills {
+
+void show_panel(Panel& panel) {
+    panel.show();
+}
+
+void toggle_panel(Panel& panel) {
+    if (panel.visible()) {
+        panel.hide();
+    } else {
+        show_panel(panel);
+    }
+}
+
+void handle_close_request(Panel& panel) {
+    panel.hide();
+}
+
+void handle_shortcut_press(Panel& panel) {
+    toggle_panel(panel);
+}
+
+void handle_second_launch(Panel& panel) {
+    toggle_panel(panel);
+}
+
+void handle_tray_click(Panel& panel, const platform::TrayEvent& event) {
+    const auto* click = std::get_if<platform::TrayClick>(&event);
+    if (click == nullptr || click->state != platform::TrayButtonState::up) {
+        return;
+    }
+    if (click->button == platform::TrayButton::left) {
+        show_panel(panel);
+    } else if (click->button == platform::TrayButton::right) {
+        panel.pop_up_menu();
+    }
+}
+
+void handle_tray_menu(Panel& panel, std::string_view id) {
+    if (id == "show") {
+        show_panel(panel);
+    } else if (id == "hide") {
+        panel.hide();
+    } else if (id == "quit") {
+        // The page decides: it may have unsaved work to ask about before it calls quit_app.
+        show_panel(panel);
+        panel.emit(quit_requested_event, nullptr);
+    }
+}
+
+}  // namespace vellum_quills
