@@ -1,27 +1,16 @@
 import { describe, expect, test } from "vitest";
 import type { Snapshot } from "../../src/bridge";
 import { PatchMismatch, receive, type Delivery, type HeldSnapshot } from "../../src/library/delivery";
+import { preferences } from "../fixtures/library";
 
 const tag = (id: number, name: string) => ({ id, name, promptCount: 0 });
-const preferences = {
-  bankId: null,
-  promptTypeIds: [],
-  theme: "light",
-  interfaceScale: 100,
-  viewMode: "use",
-  groupBy: null,
-  orderBy: "date",
-  showVariations: false,
-  collapsedGroups: [],
-  expandedPromptIds: [],
-} as const;
 const library: Snapshot = {
   promptTypes: [],
   banks: [],
   tags: [tag(1, "a"), tag(2, "b"), tag(3, "c")],
   prompts: [],
   sharedBlocks: [],
-  preferences: { ...preferences, promptTypeIds: [], collapsedGroups: [], expandedPromptIds: [] },
+  preferences: preferences(),
 };
 const held: HeldSnapshot = { version: 4, library };
 
