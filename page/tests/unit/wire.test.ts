@@ -55,12 +55,14 @@ describe("the core's answers", () => {
     const first = await loadLibrary();
     expect(first).toEqual(JSON.parse(loaded).library);
 
-    const second = await changeLibrary({ type: "recordCopy", id: 1 });
+    // The changes the C++ test made, in the bank it chose.
+    const bankId = first.banks[first.banks.length - 1].id;
+    const saved = { id: null, bankId, promptTypeId: null, flagged: false, name: "", text: "Reply {{tone}}", blocks: [], tagNames: [] };
+    const second = await changeLibrary({ type: "savePrompt", ...saved });
     expect(second).toEqual({ library: JSON.parse(changed).library, promptId: JSON.parse(changed).promptId });
     expect(second.promptId).not.toBeNull();
     expect(posted[1].args.held).toBe(JSON.parse(loaded).version);
 
-    // The patch tags the prompt the change before created with a new tag.
     const third = await changeLibrary({ type: "tagPrompts", ids: [second.promptId!], tagName: "urgent" });
     expect(posted[2].args.held).toBe(JSON.parse(changed).version);
     expect(posted).toHaveLength(3); // applied, not asked for again
