@@ -1,7 +1,7 @@
 // Writes, for a table of changes applied one after another to a fresh library, the answer the page
 // would get for each change twice: as the patch from the snapshot before it, and whole. One JSON line
 // per step: {"change":..., "patch":..., "whole":...}; the first line holds the first whole snapshot.
-// The page's test (page/tests/unit/deliveryTable.test.ts) rebuilds each snapshot from the patches and
+// The page's test (page/tests/delivery/deliveryTable.test.ts) rebuilds each snapshot from the patches and
 // compares it with the whole one.
 //
 //   vq_snapshot_delivery_table FOLDER

@@ -1,13 +1,27 @@
 // Opening the library, the runtime facts and the core's events.
+import { readFileSync } from "node:fs";
 import { describe, expect, test } from "vitest";
+import type { Snapshot } from "../../src/bridge";
 import { library } from "../fixtures/library";
 import { usePages } from "./harness";
 import { Shell } from "./pages/shell";
+import { UseView } from "./pages/use";
 
 const open = usePages();
 const runtime = (overrides = {}) => ({ testLibrary: false, macOS: true, updaterLogPath: "/tmp/u.jsonl", appVersion: "1.14.0", ...overrides });
 
 describe("opening the library", () => {
+  // The library as the dispatcher writes it (tests/data/wire/, compared with its answer by the C++ tests).
+  test("shows the library the core wrote", async () => {
+    const core = JSON.parse(readFileSync(new URL("../../../tests/data/wire/load_library.json", import.meta.url), "utf8"));
+    const { page } = await open({ library: core.library as Snapshot });
+    const view = new UseView(page);
+    await expect.poll(() => view.rowTitles()).toEqual(["Brief"]);
+    const brief = view.row("Brief");
+    expect(await brief.tags().allTextContents()).toEqual(["draft"]);
+    expect(await brief.chosenLine().textContent()).toBe("rain · warm");
+  });
+
   test("shows the workspace in the stored view and theme, with the runtime facts", async () => {
     const { page, bridge } = await open({
       library: library({ preferences: { theme: "dark", viewMode: "manage" } }),
