@@ -82,7 +82,7 @@ DesktopContext build_desktop_context(const std::vector<std::string>& arguments) 
         .height = static_cast<int>(main_window.height),
         .min_width = static_cast<int>(main_window.min_width),
         .min_height = static_cast<int>(main_window.min_height),
-        .start_uri = std::string(platform::page_origin) + std::string(main_window.page),
+        .start_uri = std::string(page_origin) + std::string(main_window.page),
         .developer_extras = false,
         .automation = context.automation,
     };
@@ -137,7 +137,7 @@ std::optional<DesktopContext> build_context(const std::vector<std::string>& argu
 std::unique_ptr<platform::UpdaterService> make_updater_service(
     const std::filesystem::path& executable,
     std::function<void(std::string_view event, const nlohmann::json& payload)> emit) {
-    platform::UpdaterSettings settings{
+    updater::UpdaterSettings settings{
         .feed_url = std::string(app_config::UPDATER.endpoint),
         .public_key = std::string(app_config::UPDATER.public_key),
         .ca_file = std::string(app_config::UPDATER.ca_file),
@@ -266,13 +266,13 @@ int Desktop::run() {
 // The window exists, shown and focused, before set-up runs, as the page loads meanwhile.
 void Desktop::first_launch() {
     window = platform::MainWindow::create(
-        context_.window, [](std::string_view path) -> std::optional<platform::ServedFile> {
+        context_.window, [](std::string_view path) -> std::optional<ServedFile> {
             auto served = embedded_assets::serve(path);
             if (!served) return std::nullopt;
-            return platform::ServedFile{std::move(served->content_type), std::move(served->body),
-                                        std::move(served->content_security_policy)};
+            return ServedFile{std::move(served->content_type), std::move(served->body),
+                              std::move(served->content_security_policy)};
         },
-        [this](platform::Sender sender, std::string_view uri, std::string_view message, Reply reply) {
+        [this](Sender sender, std::string_view uri, std::string_view message, Reply reply) {
             if (!bridge_) {
                 reply(fail(command_texts::not_allowed("")));
                 return;
@@ -315,7 +315,7 @@ void Desktop::initialize_app() {
     }
 
     // The drag strip.
-    if (auto installed = mac_drag::install(*window); !installed) setup_failed(installed.error().to_string());
+    if (auto installed = platform::install_drag_strip(*window); !installed) setup_failed(installed.error().to_string());
 
     // The library handle, the agent skill refresh and the change watcher; then the page's commands,
     // which the bridge refuses until they are in place.
@@ -342,7 +342,7 @@ void Desktop::initialize_app() {
     });
     if (!created_menu) setup_failed(created_menu.error().to_string());
     menu = std::move(*created_menu);
-    auto created_tray = platform::Tray::create(context_.icon, [this](const platform::TrayEvent& event) {
+    auto created_tray = platform::Tray::create(context_.icon, [this](const TrayEvent& event) {
         handle_tray_click(panel_, event);
     });
     if (!created_tray) setup_failed(created_tray.error().to_string());

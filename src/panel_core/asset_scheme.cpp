@@ -1,6 +1,6 @@
 #include "panel_core/asset_scheme.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 std::optional<std::string> asset_path(std::string_view uri) {
     constexpr std::string_view origin = "app://localhost";
@@ -14,4 +14,4 @@ std::optional<std::string> asset_path(std::string_view uri) {
     return std::string(rest.substr(0, rest.find_first_of("?#")));
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 struct ServedFile {
     std::string content_type;
@@ -20,4 +20,4 @@ using AssetServer = std::function<std::optional<ServedFile>(std::string_view pat
 // The URL path of an app://localhost/ address, without query or fragment; nothing for another origin.
 [[nodiscard]] std::optional<std::string> asset_path(std::string_view uri);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -8,7 +8,7 @@
 #include "panel_core/command_texts.h"
 #include "panel_core/dispatcher.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 namespace {
 
@@ -70,4 +70,4 @@ Admission admit(std::string_view window_label, Sender sender, std::string_view p
     return Refusal{command_texts::not_found(command)};  // event.listen and event.unlisten stay in the page
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 // The origin the page is served from; the host answers no page anywhere else.
 inline constexpr std::string_view page_origin = "app://localhost/";
@@ -65,4 +65,4 @@ enum class Sender { top_document, any_frame };
 [[nodiscard]] Admission admit(std::string_view window_label, Sender sender, std::string_view page_uri,
                               std::string_view message);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

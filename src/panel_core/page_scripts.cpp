@@ -1,6 +1,6 @@
 #include "panel_core/page_scripts.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 // The two worlds share the document but no script value, so a call crosses as a cancelable event on
 // the top document whose detail is one text, "<id> <message JSON>", and its answer as the event
@@ -104,4 +104,4 @@ std::string emit_script(std::string_view event, const nlohmann::json& payload) {
            text(payload) + ");";
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 // The script world of the forwarder, and the message handler WebKit exposes in that world alone. The
 // page's own world, in every frame, sees only `page_message_handler`, whose messages are all refused.
@@ -30,4 +30,4 @@ inline constexpr const char* page_message_handler = "vellumQuills";
 // The call that hands one event to the dispatcher; built only from JSON text, never pasted.
 [[nodiscard]] std::string emit_script(std::string_view event, const nlohmann::json& payload);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

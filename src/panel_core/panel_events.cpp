@@ -28,14 +28,14 @@ void handle_second_launch(Panel& panel) {
     toggle_panel(panel);
 }
 
-void handle_tray_click(Panel& panel, const platform::TrayEvent& event) {
-    const auto* click = std::get_if<platform::TrayClick>(&event);
-    if (click == nullptr || click->state != platform::TrayButtonState::up) {
+void handle_tray_click(Panel& panel, const TrayEvent& event) {
+    const auto* click = std::get_if<TrayClick>(&event);
+    if (click == nullptr || click->state != TrayButtonState::up) {
         return;
     }
-    if (click->button == platform::TrayButton::left) {
+    if (click->button == TrayButton::left) {
         show_panel(panel);
-    } else if (click->button == platform::TrayButton::right) {
+    } else if (click->button == TrayButton::right) {
         panel.pop_up_menu();
     }
 }

@@ -31,7 +31,7 @@ void handle_close_request(Panel& panel);
 void handle_shortcut_press(Panel& panel);
 // The arguments and working folder of the second process are not looked at.
 void handle_second_launch(Panel& panel);
-void handle_tray_click(Panel& panel, const platform::TrayEvent& event);
+void handle_tray_click(Panel& panel, const TrayEvent& event);
 void handle_tray_menu(Panel& panel, std::string_view id);
 
 }  // namespace vellum_quills

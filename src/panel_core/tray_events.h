@@ -3,7 +3,7 @@
 
 #include <variant>
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 enum class TrayButton { left, middle, right };
 enum class TrayButtonState { down, up };
@@ -17,4 +17,4 @@ struct TrayPointer {};  // the pointer entering, moving over or leaving the icon
 
 using TrayEvent = std::variant<TrayClick, TrayDoubleClick, TrayPointer>;
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

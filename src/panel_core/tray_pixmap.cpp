@@ -1,6 +1,6 @@
 #include "panel_core/tray_pixmap.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 std::vector<std::uint8_t> argb_from_rgba(const std::vector<std::uint8_t>& rgba) {
     std::vector<std::uint8_t> argb(rgba.size() - rgba.size() % 4);
@@ -13,4 +13,4 @@ std::vector<std::uint8_t> argb_from_rgba(const std::vector<std::uint8_t>& rgba) 
     return argb;
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 // The icon as StatusNotifierItem's IconPixmap carries it: ARGB32 samples in network byte order.
 [[nodiscard]] std::vector<std::uint8_t> argb_from_rgba(const std::vector<std::uint8_t>& rgba);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -7,7 +7,7 @@
 
 #include "panel_core/command_texts.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 namespace {
 
@@ -30,4 +30,4 @@ Result<WindowSize> checked_window_size(std::string_view operation, double width,
     return WindowSize{checked_width, checked_height};
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 
 // The longest side of a native window, in device pixels.
 inline constexpr int longest_window_side = 32767;
@@ -24,4 +24,4 @@ struct WindowSize {
 [[nodiscard]] Result<WindowSize> checked_window_size(std::string_view operation, double width, double height,
                                                      int scale);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

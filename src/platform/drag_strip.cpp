@@ -6,7 +6,7 @@
 #include "common/result.h"
 #include "mac_drag/drag_region.h"
 
-namespace vellum_quills::mac_drag {
+namespace vellum_quills::platform {
 
 namespace {
 
@@ -16,7 +16,7 @@ gboolean button_pressed(GtkWidget* view, GdkEventButton* event, gpointer) {
         return FALSE;
     }
     const double strip_width = gtk_widget_get_allocated_width(view);
-    if (!in_drag_region(event->x, event->y, strip_width)) {
+    if (!mac_drag::in_drag_region(event->x, event->y, strip_width)) {
         return FALSE;
     }
     GtkWidget* window = gtk_widget_get_toplevel(view);
@@ -30,7 +30,7 @@ gboolean button_pressed(GtkWidget* view, GdkEventButton* event, gpointer) {
 
 }  // namespace
 
-Result<void> install(platform::MainWindow& window) {
+Result<void> install_drag_strip(MainWindow& window) {
     WebKitWebView* view = window.web_view();
     if (view == nullptr) {
         return fail("main window has content view");
@@ -40,4 +40,4 @@ Result<void> install(platform::MainWindow& window) {
     return {};
 }
 
-}  // namespace vellum_quills::mac_drag
+}  // namespace vellum_quills::platform

@@ -7,9 +7,9 @@
 #include "common/result.h"
 #include "platform/main_window.h"
 
-namespace vellum_quills::mac_drag {
+namespace vellum_quills::platform {
 
 // Once, on the main thread, after the window exists.
-[[nodiscard]] Result<void> install(platform::MainWindow& window);
+[[nodiscard]] Result<void> install_drag_strip(MainWindow& window);
 
-}  // namespace vellum_quills::mac_drag
+}  // namespace vellum_quills::platform

@@ -44,7 +44,7 @@ Result<std::int64_t> rid_of(std::string_view command, const nlohmann::json& args
 
 }  // namespace
 
-NativeUpdaterService::NativeUpdaterService(UpdaterSettings settings, EmitEvent emit)
+NativeUpdaterService::NativeUpdaterService(updater::UpdaterSettings settings, EmitEvent emit)
     : updater_(std::move(settings)), emit_(std::move(emit)) {}
 
 void NativeUpdaterService::check(const nlohmann::json& args, Reply reply) {

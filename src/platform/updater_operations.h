@@ -17,7 +17,7 @@ using EmitEvent = std::function<void(std::string_view event, const nlohmann::jso
 // docs/bridge.md gives them and sends the download's progress as the event "updater-progress".
 class NativeUpdaterService final : public UpdaterService {
 public:
-    NativeUpdaterService(UpdaterSettings settings, EmitEvent emit);
+    NativeUpdaterService(updater::UpdaterSettings settings, EmitEvent emit);
 
     void check(const nlohmann::json& args, Reply reply) override;     // {timeout}
     void download(const nlohmann::json& args, Reply reply) override;  // {rid, timeout}
@@ -25,7 +25,7 @@ public:
     void close(const nlohmann::json& args, Reply reply) override;     // {rid}
 
 private:
-    NativeUpdater updater_;
+    updater::NativeUpdater updater_;
     EmitEvent emit_;
 };
 

@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 struct ArchiveCloser {
@@ -98,4 +98,4 @@ Result<std::vector<std::byte>> extract_release_executable(std::span<const std::b
     return std::move(*executable);
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

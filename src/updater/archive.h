@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 // Release archives are never larger than this once unpacked; a bigger entry is refused, not read.
 inline constexpr std::uint64_t max_release_executable_size = 512ull * 1024 * 1024;
@@ -22,4 +22,4 @@ inline constexpr std::uint64_t max_release_executable_size = 512ull * 1024 * 102
     std::span<const std::byte> archive, std::string_view executable_name,
     std::uint64_t max_size = max_release_executable_size);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

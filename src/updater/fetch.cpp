@@ -4,7 +4,7 @@
 
 #include "updater/manifest.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 constexpr int max_redirects = 5;
@@ -194,4 +194,4 @@ GCancellable* start_fetch(SoupSession* session, FetchRequest request, std::funct
     return cancellable;
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

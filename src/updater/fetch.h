@@ -11,7 +11,7 @@
 
 #include "common/result.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 enum class FetchFailure { refused, network, timed_out, cancelled };
 
@@ -41,4 +41,4 @@ struct FetchRequest {
 // the fetch, valid until `on_done` has run) cancels it.
 GCancellable* start_fetch(SoupSession* session, FetchRequest request, std::function<void(FetchResult)> on_done);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

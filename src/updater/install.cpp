@@ -13,7 +13,7 @@
 
 #include "common/posix_io.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
@@ -87,4 +87,4 @@ Result<void> install_executable(const std::filesystem::path& installed,
     return {};
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

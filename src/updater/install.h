@@ -7,7 +7,7 @@
 
 #include "common/result.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 // Replaces the executable at `installed` with `contents` in one step: the new file is written beside
 // it, synced, given the installed file's permissions and renamed over it, so the path always holds
@@ -16,4 +16,4 @@ namespace vellum_quills::platform {
 [[nodiscard]] Result<void> install_executable(const std::filesystem::path& installed,
                                               std::span<const std::byte> contents);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

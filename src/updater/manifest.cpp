@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "updater/version.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 using Json = nlohmann::json;
@@ -85,4 +85,4 @@ Result<ReleaseManifest> parse_release_manifest(std::string_view text) {
     return manifest;
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

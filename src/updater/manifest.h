@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 // The one platform this build installs releases for.
 inline constexpr std::string_view update_platform_key = "linux-x86_64";
@@ -34,4 +34,4 @@ struct ReleaseManifest {
 // True for an absolute "https://" address with a host; anything else is never fetched.
 [[nodiscard]] bool is_https_address(std::string_view address);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 constexpr std::string_view untrusted_prefix = "untrusted comment:";
@@ -126,4 +126,4 @@ Result<void> verify_minisign(std::span<const std::byte> data, std::string_view s
     return {};
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 struct MinisignPublicKey {
     std::array<std::uint8_t, 8> key_id{};
@@ -32,4 +32,4 @@ struct MinisignPublicKey {
 // The key id as minisign prints it (upper-case hex digits, no leading zeros).
 [[nodiscard]] std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

@@ -18,7 +18,7 @@
 #include "updater/version.h"
 #include "updater/worker.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 namespace {
 
@@ -252,4 +252,4 @@ void NativeUpdater::close(std::int64_t rid) {
     if (download != nullptr) g_cancellable_cancel(download);
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

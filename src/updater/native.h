@@ -10,7 +10,7 @@
 #include "common/result.h"
 #include "updater/settings.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 // One answer to the page: compact JSON text, or the error text the page shows (the bridge's `Answer`).
 using UpdaterAnswer = Result<std::string>;
@@ -43,4 +43,4 @@ private:
     std::shared_ptr<struct UpdaterState> state_;
 };
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

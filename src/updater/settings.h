@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 struct UpdaterSettings {
     std::string feed_url;              // the release manifest, HTTPS only
@@ -14,4 +14,4 @@ struct UpdaterSettings {
     std::string executable_name;       // the one entry a release archive holds
 };
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

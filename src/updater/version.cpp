@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 bool is_digits(std::string_view text) {
@@ -102,4 +102,4 @@ bool is_newer_version(std::string_view offered, std::string_view running) {
     return offered_version && running_version && compare_versions(*offered_version, *running_version) > 0;
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 
 // A semantic version (major.minor.patch, optional pre-release identifiers). Build metadata is
 // accepted when parsing but dropped: it has no say in which release is newer.
@@ -26,4 +26,4 @@ struct SemanticVersion {
 // True only when `offered` is strictly newer than `running`; an unreadable version is never newer.
 [[nodiscard]] bool is_newer_version(std::string_view offered, std::string_view running);
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

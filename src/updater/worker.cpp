@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 struct Job {
@@ -31,4 +31,4 @@ void run_on_worker(std::function<void()> work, std::function<void()> done) {
     g_object_unref(task);
 }
 
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

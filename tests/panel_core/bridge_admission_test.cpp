@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 namespace {
 
 constexpr std::string_view page = "app://localhost/index.html";
@@ -75,4 +75,4 @@ TEST(BridgeAdmission, ArgumentsPassUnchanged) {
 }
 
 }  // namespace
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -7,7 +7,7 @@
 #include "panel_core/page_scripts.h"
 #include "panel_core/tray_pixmap.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 namespace {
 
 TEST(AssetPath, OnlyOurOriginWithoutQueryOrFragment) {
@@ -36,4 +36,4 @@ TEST(TrayPixmap, RgbaBecomesArgbInNetworkOrder) {
 }
 
 }  // namespace
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -8,10 +8,6 @@
 namespace vellum_quills {
 namespace {
 
-using platform::TrayButton;
-using platform::TrayButtonState;
-using platform::TrayClick;
-
 // Records what the handlers asked of the window, as one line per call.
 class RecordingPanel final : public Panel {
 public:
@@ -34,7 +30,7 @@ using Calls = std::vector<std::string>;
 TEST(TrayClick, OnlyAReleasedLeftOrRightButtonDoesSomething) {
     struct Row {
         const char* name;
-        platform::TrayEvent event;
+        TrayEvent event;
         bool visible;
         Calls expected;
     };
@@ -46,8 +42,8 @@ TEST(TrayClick, OnlyAReleasedLeftOrRightButtonDoesSomething) {
         {"left down", TrayClick{TrayButton::left, TrayButtonState::down}, false, {}},
         {"right down", TrayClick{TrayButton::right, TrayButtonState::down}, true, {}},
         {"middle up", TrayClick{TrayButton::middle, TrayButtonState::up}, false, {}},
-        {"double click", platform::TrayDoubleClick{}, false, {}},
-        {"pointer over the icon", platform::TrayPointer{}, true, {}},
+        {"double click", TrayDoubleClick{}, false, {}},
+        {"pointer over the icon", TrayPointer{}, true, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

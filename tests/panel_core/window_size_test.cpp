@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vellum_quills::platform {
+namespace vellum_quills {
 namespace {
 
 // "W x H" or the error's text.
@@ -54,4 +54,4 @@ TEST(WindowSize, OnlySidesTheWindowCanTakeReachTheToolkit) {
 }
 
 }  // namespace
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills

@@ -128,8 +128,8 @@ protected:
                      {{"linux-x86_64", {{"url", url}, {"signature", base64_of_file(feed->folder / signature_file)}}}}}};
     }
 
-    [[nodiscard]] UpdaterSettings settings(const std::string& feed_url) const {
-        return UpdaterSettings{.feed_url = feed_url,
+    [[nodiscard]] updater::UpdaterSettings settings(const std::string& feed_url) const {
+        return updater::UpdaterSettings{.feed_url = feed_url,
                                .public_key = base64_of_file(feed_file("release.pub")),
                                .ca_file = feed_file("ca.pem").string(),
                                .current_version = "1.14.0",
@@ -139,10 +139,10 @@ protected:
 
     // Runs the main loop until the reply arrives (at most 30 s beyond the feed's slow answers, so a lost
     // reply fails instead of hanging).
-    static UpdaterAnswer await(const std::function<void(UpdaterReply)>& start) {
-        std::optional<UpdaterAnswer> answer;
+    static updater::UpdaterAnswer await(const std::function<void(updater::UpdaterReply)>& start) {
+        std::optional<updater::UpdaterAnswer> answer;
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        start([&](UpdaterAnswer reply) {
+        start([&](updater::UpdaterAnswer reply) {
             EXPECT_FALSE(answer) << "replied twice";
             answer = std::move(reply);
             g_main_loop_quit(loop);
@@ -163,13 +163,13 @@ protected:
         return *answer;
     }
 
-    static UpdaterAnswer check(NativeUpdater& service, std::uint32_t timeout_ms = 15000) {
-        return await([&](UpdaterReply reply) { service.check(timeout_ms, std::move(reply)); });
+    static updater::UpdaterAnswer check(updater::NativeUpdater& service, std::uint32_t timeout_ms = 15000) {
+        return await([&](updater::UpdaterReply reply) { service.check(timeout_ms, std::move(reply)); });
     }
 
-    static UpdaterAnswer download(NativeUpdater& service, std::int64_t rid, std::vector<Json>* events = nullptr,
-                                  std::uint32_t timeout_ms = 120000) {
-        return await([&](UpdaterReply reply) {
+    static updater::UpdaterAnswer download(updater::NativeUpdater& service, std::int64_t rid,
+                                           std::vector<Json>* events = nullptr, std::uint32_t timeout_ms = 120000) {
+        return await([&](updater::UpdaterReply reply) {
             service.download(
                 rid, timeout_ms,
                 [events](const Json& payload) {
@@ -179,8 +179,8 @@ protected:
         });
     }
 
-    static UpdaterAnswer install_update(NativeUpdater& service, std::int64_t rid) {
-        return await([&](UpdaterReply reply) { service.install(rid, std::move(reply)); });
+    static updater::UpdaterAnswer install_update(updater::NativeUpdater& service, std::int64_t rid) {
+        return await([&](updater::UpdaterReply reply) { service.install(rid, std::move(reply)); });
     }
 
     static std::unique_ptr<Feed> feed;
@@ -191,7 +191,7 @@ protected:
 std::unique_ptr<Feed> UpdaterNativeFeed::feed;
 
 TEST_F(UpdaterNativeFeed, ChecksDownloadsVerifiesAndInstallsANewerRelease) {
-    NativeUpdater service(settings(
+    updater::NativeUpdater service(settings(
         publish("good.json", manifest("1.15.0", feed->https("/releases/good.tar.gz"), "good.minisig").dump())));
     auto offer = check(service);
     ASSERT_TRUE(offer) << offer.error().to_string();
@@ -298,7 +298,7 @@ TEST_F(UpdaterNativeFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        NativeUpdater service(settings(row.feed_url));
+        updater::NativeUpdater service(settings(row.feed_url));
         std::int64_t rid = -1;
         auto result = check(service, row.check_timeout_ms);
         if (result && *result != "null") {
@@ -327,11 +327,11 @@ TEST_F(UpdaterNativeFeed, RefusesBadReleasesLeavingTheExecutableUnchanged) {
 // allows: the session adds no I/O time-out of its own (libsoup's default gives up after 60 s). The
 // silence here is 3 s; VQ_FEED_SLOW_SECONDS=70 in the environment runs the same test over 70 s.
 TEST_F(UpdaterNativeFeed, WaitsForASilentServerAsLongAsTheOperationAllows) {
-    SoupSession* session = new_fetch_session("vellum-quills/1.14.0");
+    SoupSession* session = updater::new_fetch_session("vellum-quills/1.14.0");
     EXPECT_EQ(soup_session_get_timeout(session), 0u) << "an I/O time-out of the session's own";
     g_object_unref(session);
 
-    NativeUpdater service(settings(publish(
+    updater::NativeUpdater service(settings(publish(
         "slow-release.json", manifest("1.15.0", feed->https("/slow/releases/good.tar.gz"), "good.minisig").dump())));
     auto offer = check(service);
     ASSERT_TRUE(offer) << offer.error().to_string();
@@ -345,19 +345,19 @@ TEST_F(UpdaterNativeFeed, TrustsOnlyTheConfiguredCertificateAuthorities) {
     auto with_system_trust = settings("https://localhost:" + std::to_string(feed->https_port) + "/good.json");
     with_system_trust.ca_file.clear();
     publish("good.json", manifest("1.15.0", feed->https("/releases/good.tar.gz"), "good.minisig").dump());
-    NativeUpdater service(with_system_trust);
+    updater::NativeUpdater service(with_system_trust);
     auto offer = check(service);
     ASSERT_FALSE(offer);
     EXPECT_EQ(offer.error().to_string(), "The update check failed: Unacceptable TLS certificate");
 }
 
 TEST_F(UpdaterNativeFeed, ClosingTheHandleCancelsItsDownload) {
-    NativeUpdater service(settings(publish(
+    updater::NativeUpdater service(settings(publish(
         "slow-release.json", manifest("1.15.0", feed->https("/slow/releases/good.tar.gz"), "good.minisig").dump())));
     auto offer = check(service);
     ASSERT_TRUE(offer) << offer.error().to_string();
     auto rid = Json::parse(*offer).at("rid").get<std::int64_t>();
-    auto downloaded = await([&](UpdaterReply reply) {
+    auto downloaded = await([&](updater::UpdaterReply reply) {
         service.download(rid, 120000, {}, std::move(reply));
         service.close(rid);
     });
@@ -371,8 +371,8 @@ TEST_F(UpdaterNativeFeed, ClosingTheHandleCancelsItsDownload) {
 TEST_F(UpdaterNativeFeed, DestroyingTheServiceSilencesWhatIsInFlight) {
     bool replied = false;
     {
-        NativeUpdater service(settings(feed->https("/slow/good.json")));
-        service.check(15000, [&](UpdaterAnswer) { replied = true; });
+        updater::NativeUpdater service(settings(feed->https("/slow/good.json")));
+        service.check(15000, [&](updater::UpdaterAnswer) { replied = true; });
     }
     // Let the cancelled request wind down; its reply must not arrive.
     GMainContext* context = g_main_context_default();
@@ -391,7 +391,7 @@ TEST_F(UpdaterNativeFeed, PageOperationsReachTheUpdater) {
     });
     using Operation = void (NativeUpdaterService::*)(const Json&, Reply);
     auto call = [&](Operation operation, const Json& args) {
-        return await([&](UpdaterReply reply) { (service.*operation)(args, std::move(reply)); });
+        return await([&](updater::UpdaterReply reply) { (service.*operation)(args, std::move(reply)); });
     };
 
     // The page's numbers arrive as doubles.
@@ -404,11 +404,11 @@ TEST_F(UpdaterNativeFeed, PageOperationsReachTheUpdater) {
     EXPECT_EQ(events.front().first, "updater-progress");
     EXPECT_EQ(events.front().second.at("event"), "Started");
     EXPECT_EQ(events.back().second.at("event"), "Finished");
-    EXPECT_EQ(call(&NativeUpdaterService::install, {{"rid", rid}}), UpdaterAnswer("null"));
+    EXPECT_EQ(call(&NativeUpdaterService::install, {{"rid", rid}}), updater::UpdaterAnswer("null"));
     EXPECT_EQ(read_file(executable), new_program);
-    EXPECT_EQ(call(&NativeUpdaterService::close, {{"rid", rid}}), UpdaterAnswer("null"));
+    EXPECT_EQ(call(&NativeUpdaterService::close, {{"rid", rid}}), updater::UpdaterAnswer("null"));
     EXPECT_EQ(call(&NativeUpdaterService::install, {{"rid", rid}}),
-              UpdaterAnswer(fail("There is no update with the handle 1.")));
+              updater::UpdaterAnswer(fail("There is no update with the handle 1.")));
 
     struct Row {
         const char* name;
@@ -448,7 +448,7 @@ TEST_F(UpdaterNativeFeed, PageOperationsReachTheUpdater) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(call(row.operation, row.args), UpdaterAnswer(fail(row.error)));
+        EXPECT_EQ(call(row.operation, row.args), updater::UpdaterAnswer(fail(row.error)));
     }
 }
 

@@ -7,7 +7,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 enum class Kind { file, folder, symlink, hardlink };
@@ -134,4 +134,4 @@ TEST(UpdaterArchive, RefusesBytesThatAreNoTarGz) {
 }
 
 }  // namespace
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

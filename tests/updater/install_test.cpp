@@ -13,7 +13,7 @@
 
 #include "temporary_folder.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,4 +128,4 @@ TEST_F(UpdaterInstall, MissingExecutableIsReportedNotCreated) {
 }
 
 }  // namespace
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 TEST(UpdaterManifest, ReadsTheLinuxRelease) {
@@ -88,4 +88,4 @@ TEST(UpdaterManifest, AcceptsOnlyHttpsAddresses) {
 }
 
 }  // namespace
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

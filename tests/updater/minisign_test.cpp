@@ -15,7 +15,7 @@
 #include "updater/manifest.h"
 #include "temporary_folder.h"
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 // Key pairs and signatures made with Debian's minisign; only the public keys are kept.
@@ -211,4 +211,4 @@ TEST(UpdaterMinisignKey, RefusesWhatIsNotAPublicKey) {
 }
 
 }  // namespace
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vellum_quills::platform {
+namespace vellum_quills::updater {
 namespace {
 
 TEST(UpdaterVersion, ReadsOnlySemanticVersions) {
@@ -69,4 +69,4 @@ TEST(UpdaterVersion, OffersOnlyStrictlyNewerReleases) {
 }
 
 }  // namespace
-}  // namespace vellum_quills::platform
+}  // namespace vellum_quills::updater
