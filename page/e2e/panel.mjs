@@ -119,7 +119,7 @@ export class Panel {
     this.watcher?.kill();
     // The program may still be writing its last records into the home while it exits after the
     // driver's quit: a folder that filled again is removed on a later try.
-    rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
   }
 
   // ---- finding things as a user names them ----
@@ -406,6 +406,6 @@ export class PlainPanel {
       await Promise.race([this.exited, sleep(5000)]);
       if (!this.#ended()) this.program.kill("SIGKILL");
     }
-    rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
   }
 }

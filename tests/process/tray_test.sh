@@ -20,7 +20,7 @@ grep -q '^(<\[(32, 32, \[byte ' <<<"$(property IconPixmap)" || fail "no 32 × 32
 if property Menu >/dev/null 2>&1; then fail "the item offers a menu of its own"; fi
 
 # Activate shows a hidden panel and keeps a visible one; SecondaryActivate and Scroll do nothing.
-"$VQ_EXECUTABLE"
+timeout 60 "$VQ_EXECUTABLE" || fail "a second launch did not hand over and end within 60 s"
 wait_hidden
 item_call org.kde.StatusNotifierItem.SecondaryActivate 5 5 >/dev/null
 item_call org.kde.StatusNotifierItem.Scroll 1 vertical >/dev/null
@@ -37,7 +37,7 @@ popups() { xdotool search --onlyvisible --class vellum-quills 2>/dev/null | wc -
 before=$(popups)
 xdotool mousemove 1000 900
 item_call org.kde.StatusNotifierItem.ContextMenu 1000 900 >/dev/null
-wait_until 30 test "$(popups)" -gt "$before" || fail "no menu opened within 30 s"
+wait_until 30 eval '[ "$(popups)" -gt "$before" ]' || fail "no menu opened within 30 s"
 panel_shown || fail "a right click changed the panel"
 xdotool key Down Down Return
 wait_hidden
@@ -45,7 +45,7 @@ wait_hidden
 # "Quit" leaves the decision to the page: with nothing unsaved it quits, and the program ends with
 # status 0 after both exit records.
 item_call org.kde.StatusNotifierItem.ContextMenu 1000 900 >/dev/null
-wait_until 30 test "$(popups)" -gt 0 || fail "no menu opened within 30 s"
+wait_until 30 eval '[ "$(popups)" -gt 0 ]' || fail "no menu opened within 30 s"
 xdotool key Down Down Down Return
 wait_exit "$pid" 30
 expect_eq "status after Quit (within 30 s)" 0 "$status"

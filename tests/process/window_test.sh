@@ -16,17 +16,17 @@ grep -q 'program specified minimum size: 320 by 460' <<<"$properties" || fail "m
 grep -q 'WM_NAME(UTF8_STRING) = "vellum-quills"' <<<"$properties" || fail "title: $properties"
 
 # The window manager's close request hides the panel; the process goes on and records nothing.
-"$VQ_CLOSE_WINDOW" "$window"
+timeout 30 "$VQ_CLOSE_WINDOW" "$window" || fail "the close request was not sent within 30 s"
 wait_hidden
 kill -0 "$pid" || fail "the program ended on a close request"
 expect_eq "records after a close request" "app.started" "$(events "$normal_log")"
-"$VQ_EXECUTABLE"
+timeout 60 "$VQ_EXECUTABLE" || fail "a second launch did not hand over and end within 60 s"
 wait_shown
 expect_eq "the place is kept when shown again" "430 112 420 800" "$(geometry "$(panel_window)")"
 
 # A page process that dies is replaced, so the panel stays usable.
 web_process() { ps -o pid=,comm= --ppid "$pid" | awk '$2 ~ /^WebKitWebProces/ { print $1; exit }'; }
-wait_until 30 test -n "$(web_process)" || fail "no page process within 30 s"
+wait_until 30 eval '[ -n "$(web_process)" ]' || fail "no page process within 30 s"
 crashed=$(web_process)
 kill -KILL "$crashed"
 wait_until 60 eval '[ -n "$(web_process)" ] && [ "$(web_process)" != "$crashed" ]' || fail "the page was not loaded again within 60 s"
