@@ -69,6 +69,7 @@ Result<void> refuse_newer_file(Connection& connection) {
 
 // Kind and snapshot together, so one rollback covers a failure of either.
 Result<Changed> perform_and_read(Connection& connection, const Change& change, bool follow) {
+    VQ_TRY(refuse_newer_file(connection));
     VQ_TRY_ASSIGN(std::optional<std::int64_t> prompt_id, dispatch(connection, change, follow));
     VQ_TRY_ASSIGN(Snapshot library, snapshot(connection, true));
     return Changed{std::move(library), prompt_id};
@@ -83,10 +84,10 @@ Result<std::optional<std::int64_t>> Library::perform(const Change& change, bool 
 Result<Changed> Library::apply(Change change, bool follow) {
     // No transaction is open when BEGIN fails, so its error goes back with nothing to roll back.
     VQ_TRY_ASSIGN(Transaction transaction, begin(connection_, TransactionKind::immediate));
-    Result<void> writable = refuse_newer_file(connection_);
-    Result<Changed> changed = writable ? perform_and_read(connection_, change, follow)
-                                       : Result<Changed>(std::unexpected(std::move(writable).error()));
-    Result<std::int64_t> version = changed ? snapshot_data_version() : Result<std::int64_t>(0);
+    Result<Changed> changed = perform_and_read(connection_, change, follow);
+    // Read before COMMIT: inside the transaction the file cannot have moved on since the snapshot's
+    // rows were read, so this is the version of exactly the state the snapshot shows.
+    Result<std::int64_t> version = changed ? data_version() : Result<std::int64_t>(0);
     if (!changed || !version) {
         // A failing ROLLBACK is ignored: the error that caused it is the one worth reporting.
         roll_back_if_open(connection_);

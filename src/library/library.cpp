@@ -73,12 +73,6 @@ Result<Library> Library::open(const std::filesystem::path& path) {
 
 Result<std::int64_t> Library::data_version() { return query_integer(connection_, "PRAGMA data_version"); }
 
-Result<std::int64_t> Library::snapshot_data_version() {
-    // Inside the snapshot's transaction the file cannot have moved on since its rows were read, so
-    // this is the version of exactly the state the snapshot shows.
-    return data_version();
-}
-
 void Library::note_snapshot_version(std::int64_t version) {
     if (snapshot_versions_.empty() || snapshot_versions_.back() != version) snapshot_versions_.push_back(version);
 }

@@ -54,8 +54,7 @@ public:
 
 private:
     explicit Library(Connection connection) : connection_(std::move(connection)) {}
-    // Called inside the transaction that read a snapshot, just before it ends.
-    [[nodiscard]] Result<std::int64_t> snapshot_data_version();
+    // Notes the data version read inside a snapshot's transaction, once it has committed.
     void note_snapshot_version(std::int64_t version);
 
     Connection connection_;

@@ -9,7 +9,8 @@ Result<Snapshot> Library::read() {
     VQ_TRY_ASSIGN(Transaction transaction, begin(connection_, TransactionKind::deferred));
     // On failure the transaction rolls back as it goes out of scope.
     VQ_TRY_ASSIGN(Snapshot library, snapshot(connection_, true));
-    VQ_TRY_ASSIGN(const std::int64_t version, snapshot_data_version());
+    // Before COMMIT, so it is the version of exactly the state the snapshot shows.
+    VQ_TRY_ASSIGN(const std::int64_t version, data_version());
     VQ_TRY(commit(transaction));
     note_snapshot_version(version);
     return library;
