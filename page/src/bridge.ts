@@ -101,6 +101,21 @@ export interface Changed {
   promptId: Id | null;
 }
 
+// A stored prompt as the page's editor opened it: what a save or a delete from that editor would
+// overwrite. The store refuses either when the prompt is no longer stored exactly so.
+export interface ExpectedPrompt {
+  id: Id;
+  createdAt: string;
+  updatedAt: string;
+  bankId: Id;
+  promptTypeId: Id | null;
+  flagged: boolean;
+  name: string;
+  text: string;
+  tagNames: string[];
+  blocks: Block[];
+}
+
 // One write request, tagged by "type"; the store refuses any key a variant does not have.
 export type Change =
   | { type: "createBank"; name: string }
@@ -134,10 +149,12 @@ export type Change =
       text: string;
       blocks: Block[];
       tagNames: string[];
-      // the stored updatedAt the editor opened; the store refuses the save when the prompt has changed since
-      expectedUpdatedAt?: string;
+      // the prompt as the editor opened it, and each stored shared block the save writes as the draft took it
+      expectedPrompt?: ExpectedPrompt;
+      expectedSharedBlocks?: Block[];
     }
-  | { type: "deletePrompts"; ids: Id[] }
+  // expectedPrompts: the prompts as the question named them
+  | { type: "deletePrompts"; ids: Id[]; expectedPrompts?: ExpectedPrompt[] }
   | { type: "movePrompts"; ids: Id[]; bankId: Id }
   | { type: "setPromptsType"; ids: Id[]; promptTypeId: Id | null }
   | { type: "tagPrompts"; ids: Id[]; tagName: string }
@@ -182,7 +199,8 @@ type NoArgs = Record<string, never>;
 
 // Every call the page may make, with its arguments and its answer.
 export interface Commands {
-  load_library: { args: { held: number | null }; answer: Delivery };
+  // watch: the prompt an open editor shows; "watched" says what became of it when the filters leave it out
+  load_library: { args: { held: number | null; watch?: Id }; answer: Delivery & { watched?: Prompt | null } };
   change_library: { args: { change: Change; held: number | null }; answer: Delivery & { promptId: Id | null } };
   compose_draft: { args: { text: string; blocks: Block[]; chosen: Id[] }; answer: string };
   runtime_info: { args: NoArgs; answer: RuntimeInfo };
@@ -306,6 +324,20 @@ async function received(answer: Delivery): Promise<Snapshot> {
 
 export const loadLibrary = async (): Promise<Snapshot> =>
   received(await invoke("load_library", { held: held?.version ?? null }));
+
+// The library, and what became of the prompt `watch` when the filters leave it out: `outside` is then
+// the prompt as stored, or null when it is gone (docs/bridge.md).
+export interface Watching {
+  library: Snapshot;
+  watch: Id;
+  outside?: Prompt | null;
+}
+
+export const loadLibraryWatching = async (watch: Id): Promise<Watching> => {
+  const answer = await invoke("load_library", { held: held?.version ?? null, watch });
+  const library = await received(answer);
+  return answer.watched === undefined ? { library, watch } : { library, watch, outside: answer.watched };
+};
 
 export const changeLibrary = async (change: Change): Promise<Changed> => {
   const answer = await invoke("change_library", { change, held: held?.version ?? null });

@@ -220,6 +220,20 @@ Result<void> save_options(Connection& connection, std::int64_t block_id, BlockMo
     return {};
 }
 
+Result<std::vector<BlockOption>> stored_options(Connection& connection, std::int64_t block_id) {
+    VQ_TRY_ASSIGN(Statement statement,
+                  prepare(connection, "SELECT id,name,text,flagged FROM block_options WHERE block_id=?1 ORDER BY position"));
+    VQ_TRY(statement.bind(1, block_id));
+    std::vector<BlockOption> options;
+    for (;;) {
+        VQ_TRY_ASSIGN(bool has_row, statement.step());
+        if (!has_row) break;
+        options.push_back(
+            {statement.integer(0), std::string(statement.text(1)), std::string(statement.text(2)), statement.integer(3) != 0});
+    }
+    return options;
+}
+
 Result<void> check_shared_block_unchanged(Connection& connection, const Block& expected) {
     if (!expected.id) return missing_row();
     Block stored;
@@ -232,17 +246,7 @@ Result<void> check_shared_block_unchanged(Connection& connection, const Block& e
         stored.key = std::string(statement.text(0));
         stored.mode = composition::parse_block_mode(statement.text(1)).value_or(BlockMode::one);
     }
-    {
-        VQ_TRY_ASSIGN(Statement statement,
-                      prepare(connection, "SELECT id,name,text,flagged FROM block_options WHERE block_id=?1 ORDER BY position"));
-        VQ_TRY(statement.bind(1, *expected.id));
-        for (;;) {
-            VQ_TRY_ASSIGN(bool has_row, statement.step());
-            if (!has_row) break;
-            stored.options.push_back(
-                {statement.integer(0), std::string(statement.text(1)), std::string(statement.text(2)), statement.integer(3) != 0});
-        }
-    }
+    VQ_TRY_ASSIGN(stored.options, stored_options(connection, *expected.id));
     // `shared` is the page's view of the record, not something stored to compare.
     stored.shared = expected.shared;
     if (stored != expected) return fail(block_changed_sentence);

@@ -18,6 +18,8 @@ namespace vellum_quills::library {
                                        const std::vector<Block>& blocks);
 [[nodiscard]] Result<void> save_options(Connection& connection, std::int64_t block_id, BlockMode mode,
                                         const std::vector<BlockOption>& options);
+// A stored block's options in stored order.
+[[nodiscard]] Result<std::vector<BlockOption>> stored_options(Connection& connection, std::int64_t block_id);
 // Refuses, before anything is written, when the shared block `expected` names is gone or differs from
 // it in key, mode or options (ids, names, texts, flags, in stored order).
 [[nodiscard]] Result<void> check_shared_block_unchanged(Connection& connection, const Block& expected);

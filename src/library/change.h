@@ -12,6 +12,24 @@
 
 namespace vellum_quills::library {
 
+// A stored prompt as the page's editor opened it: everything a save or a delete from that editor would
+// overwrite. Tags go by name, since a tag renamed elsewhere keeps its id; blocks are the prompt's own,
+// with their options.
+struct ExpectedPrompt {
+    std::int64_t id = 0;
+    std::string created_at;
+    std::string updated_at;
+    std::int64_t bank_id = 0;
+    std::optional<std::int64_t> prompt_type_id;
+    bool flagged = false;
+    std::string name;
+    std::string text;
+    std::vector<std::string> tag_names;
+    std::vector<Block> blocks;
+
+    bool operator==(const ExpectedPrompt&) const = default;
+};
+
 namespace changes {
 struct CreateBank { std::string name; };
 struct RenameBank { std::int64_t id = 0; std::string name; };
@@ -47,12 +65,20 @@ struct SavePrompt {
     std::string text;
     std::vector<Block> blocks;
     std::vector<std::string> tag_names;
-    // The stored `updated_at` of the prompt as the page's editor opened it. When given with an id,
-    // the save is refused unless the stored prompt still has it: a prompt another writer changed, or
+    // The stored prompt as the page's editor opened it (its id is `id`). When given, the save is
+    // refused unless the stored prompt is still exactly that: a prompt another writer changed, or
     // deleted and replaced under the same id, is never overwritten.
-    std::optional<std::string> expected_updated_at{};
+    std::optional<ExpectedPrompt> expected_prompt{};
+    // Each stored shared block that the save writes, as the editor took it into the draft. The save is
+    // refused unless each is still stored exactly so.
+    std::optional<std::vector<Block>> expected_shared_blocks{};
 };
-struct DeletePrompts { std::vector<std::int64_t> ids; };
+struct DeletePrompts {
+    std::vector<std::int64_t> ids;
+    // The prompts as the page showed them when the deletion was asked for. When given, the deletion is
+    // refused unless each is still stored exactly so.
+    std::optional<std::vector<ExpectedPrompt>> expected_prompts{};
+};
 struct MovePrompts { std::vector<std::int64_t> ids; std::int64_t bank_id = 0; };
 struct SetPromptsType { std::vector<std::int64_t> ids; std::optional<std::int64_t> prompt_type_id; };
 struct TagPrompts { std::vector<std::int64_t> ids; std::string tag_name; };

@@ -33,12 +33,6 @@ Result<std::optional<std::int64_t>, jr::ReadError> read_as(const jr::Value& valu
 Result<std::string, jr::ReadError> read_as(const jr::Value& value, std::type_identity<std::string>) {
     return jr::read_string(value);
 }
-Result<std::optional<std::string>, jr::ReadError> read_as(const jr::Value& value,
-                                                          std::type_identity<std::optional<std::string>>) {
-    if (jr::is_null(value)) return std::nullopt;
-    VQ_TRY_ASSIGN(std::string text, jr::read_string(value));
-    return text;
-}
 Result<bool, jr::ReadError> read_as(const jr::Value& value, std::type_identity<bool>) { return jr::read_bool(value); }
 Result<std::vector<std::int64_t>, jr::ReadError> read_as(const jr::Value& value,
                                                          std::type_identity<std::vector<std::int64_t>>) {
@@ -59,6 +53,56 @@ Result<std::optional<Block>, jr::ReadError> read_as(const jr::Value& value,
 }
 Result<std::vector<Block>, jr::ReadError> read_as(const jr::Value& value, std::type_identity<std::vector<Block>>) {
     return composition::read_blocks(value);
+}
+// A stored prompt as the editor opened it: every key is required, and no other key is allowed.
+constexpr std::array<std::string_view, 10> expected_prompt_fields = {
+    "id", "createdAt", "updatedAt", "bankId", "promptTypeId", "flagged", "name", "text", "tagNames", "blocks"};
+
+Result<ExpectedPrompt, jr::ReadError> read_expected_prompt(const jr::Value& value) {
+    if (jr::as_object(value) == nullptr) return std::unexpected(jr::invalid_type(value, "struct ExpectedPrompt"));
+    ExpectedPrompt prompt;
+    std::array<bool, expected_prompt_fields.size()> present{};
+    VQ_TRY(jr::for_each_field(
+        value, expected_prompt_fields, jr::UnknownFields::refuse,
+        [&](std::size_t index, const jr::Member& member) -> Result<void, jr::ReadError> {
+            present[index] = true;
+            const jr::Value& field = member.value;
+            switch (index) {
+                case 0: { VQ_TRY_ASSIGN(prompt.id, jr::read_i64(field)); break; }
+                case 1: { VQ_TRY_ASSIGN(prompt.created_at, jr::read_string(field)); break; }
+                case 2: { VQ_TRY_ASSIGN(prompt.updated_at, jr::read_string(field)); break; }
+                case 3: { VQ_TRY_ASSIGN(prompt.bank_id, jr::read_i64(field)); break; }
+                case 4: { VQ_TRY_ASSIGN(prompt.prompt_type_id, read_as(field, std::type_identity<std::optional<std::int64_t>>{})); break; }
+                case 5: { VQ_TRY_ASSIGN(prompt.flagged, jr::read_bool(field)); break; }
+                case 6: { VQ_TRY_ASSIGN(prompt.name, jr::read_string(field)); break; }
+                case 7: { VQ_TRY_ASSIGN(prompt.text, jr::read_string(field)); break; }
+                case 8: { VQ_TRY_ASSIGN(prompt.tag_names, jr::read_list(field, jr::read_string)); break; }
+                default: { VQ_TRY_ASSIGN(prompt.blocks, composition::read_blocks(field)); break; }
+            }
+            return {};
+        }));
+    for (std::size_t index = 0; index < present.size(); ++index)
+        if (!present[index]) return std::unexpected(jr::missing_field(value, expected_prompt_fields[index]));
+    return prompt;
+}
+
+Result<std::optional<ExpectedPrompt>, jr::ReadError> read_as(const jr::Value& value,
+                                                             std::type_identity<std::optional<ExpectedPrompt>>) {
+    if (jr::is_null(value)) return std::nullopt;
+    VQ_TRY_ASSIGN(ExpectedPrompt prompt, read_expected_prompt(value));
+    return prompt;
+}
+Result<std::optional<std::vector<ExpectedPrompt>>, jr::ReadError> read_as(
+    const jr::Value& value, std::type_identity<std::optional<std::vector<ExpectedPrompt>>>) {
+    if (jr::is_null(value)) return std::nullopt;
+    VQ_TRY_ASSIGN(std::vector<ExpectedPrompt> prompts, jr::read_list(value, read_expected_prompt));
+    return prompts;
+}
+Result<std::optional<std::vector<Block>>, jr::ReadError> read_as(const jr::Value& value,
+                                                                 std::type_identity<std::optional<std::vector<Block>>>) {
+    if (jr::is_null(value)) return std::nullopt;
+    VQ_TRY_ASSIGN(std::vector<Block> blocks, composition::read_blocks(value));
+    return blocks;
 }
 Result<Theme, jr::ReadError> read_as(const jr::Value& value, std::type_identity<Theme>) { return read_theme(value); }
 Result<ViewMode, jr::ReadError> read_as(const jr::Value& value, std::type_identity<ViewMode>) {
@@ -195,8 +239,11 @@ const Kinds& all_kinds() {
                               field<&SavePrompt::flagged>("flagged"), field<&SavePrompt::name>("name"),
                               field<&SavePrompt::text>("text"), field<&SavePrompt::blocks>("blocks"),
                               field<&SavePrompt::tag_names>("tagNames"),
-                              object_only_field<&SavePrompt::expected_updated_at>("expectedUpdatedAt")}),
-            kind<DeletePrompts>("deletePrompts", "DeletePrompts", {field<&DeletePrompts::ids>("ids")}),
+                              object_only_field<&SavePrompt::expected_prompt>("expectedPrompt"),
+                              object_only_field<&SavePrompt::expected_shared_blocks>("expectedSharedBlocks")}),
+            kind<DeletePrompts>("deletePrompts", "DeletePrompts",
+                                {field<&DeletePrompts::ids>("ids"),
+                                 object_only_field<&DeletePrompts::expected_prompts>("expectedPrompts")}),
             kind<MovePrompts>("movePrompts", "MovePrompts",
                               {field<&MovePrompts::ids>("ids"), field<&MovePrompts::bank_id>("bankId")}),
             kind<SetPromptsType>("setPromptsType", "SetPromptsType",

@@ -11,6 +11,7 @@
 #include "library/apply_helpers.h"
 #include "library/block_store.h"
 #include "library/change_kinds.h"
+#include "library/prompt_expectations.h"
 #include "library/schema.h"
 
 namespace vellum_quills::library {
@@ -119,15 +120,15 @@ Result<std::int64_t> perform(Connection& connection, const changes::SavePrompt& 
     if (is_blank(change.text)) return fail("Enter some prompt text before saving.");
     const std::string name(trim_white_space(change.name));
 
-    std::int64_t prompt_id = 0;
-    if (change.id && change.expected_updated_at) {
-        // Inside the write transaction, so no other writer can slip in between the check and the save.
-        VQ_TRY_ASSIGN(Statement stamp, prepare(connection, "SELECT updated_at FROM prompts WHERE id=?1"));
-        VQ_TRY(stamp.bind(1, *change.id));
-        VQ_TRY_ASSIGN(bool found, stamp.step());
-        if (!found) return missing_row();
-        if (stamp.text(0) != *change.expected_updated_at) return fail(prompt_changed_sentence);
+    // Inside the write transaction, so no other writer can slip in between the checks and the save.
+    if (change.expected_prompt) {
+        if (change.id != change.expected_prompt->id) return fail(prompt_changed_sentence);
+        VQ_TRY(check_prompt_unchanged(connection, *change.expected_prompt));
     }
+    if (change.expected_shared_blocks)
+        for (const Block& opened : *change.expected_shared_blocks) VQ_TRY(check_shared_block_unchanged(connection, opened));
+
+    std::int64_t prompt_id = 0;
     if (change.id) {
         VQ_TRY(run_for_one_row(connection,
                                "UPDATE prompts SET bank_id=?1,name=?2,text=?3,prompt_type_id=?4,flagged=?5,"
@@ -157,6 +158,9 @@ Result<std::int64_t> perform(Connection& connection, const changes::SavePrompt& 
 
 Result<void> perform(Connection& connection, const changes::DeletePrompts& change, bool) {
     VQ_TRY_ASSIGN(auto ids, existing_prompts(connection, change.ids));
+    // The prompt the question named, not another writer's rewrite of it or a new prompt under its id.
+    if (change.expected_prompts)
+        for (const ExpectedPrompt& shown : *change.expected_prompts) VQ_TRY(check_prompt_unchanged(connection, shown));
     VQ_TRY_ASSIGN(Statement remove, prepare(connection, "DELETE FROM prompts WHERE id=?1"));
     for (auto id : ids) VQ_TRY(rerun(remove, id));
     return prune_unused_tags(connection);

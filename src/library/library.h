@@ -24,6 +24,16 @@ public:
     // The filtered snapshot, read inside one DEFERRED transaction.
     [[nodiscard]] Result<Snapshot> read();
 
+    // The filtered snapshot and, when the view leaves out the prompt `watched`, that prompt as stored
+    // (none when no prompt has that id), all read inside one DEFERRED transaction. The page's open
+    // editor follows its prompt by this whatever the filters show, and closes when it is gone.
+    struct Watching {
+        Snapshot library;
+        // Set only when the view leaves the prompt out.
+        std::optional<std::optional<Prompt>> outside_view;
+    };
+    [[nodiscard]] Result<Watching> read_watching(std::int64_t watched);
+
     // Performs one change inside one IMMEDIATE transaction and answers with the filtered snapshot read
     // inside it. `follow` is true for changes from the page: the view then follows what was changed.
     [[nodiscard]] Result<Changed> apply(Change change, bool follow);

@@ -373,6 +373,20 @@ std::string write_snapshot_delivery(const Snapshot& snapshot, const Delivery& de
     return out;
 }
 
+std::string write_snapshot_delivery(const Snapshot& snapshot, const Delivery& delivery,
+                                    const std::optional<Prompt>& watched) {
+    std::string out;
+    if (delivery.held == nullptr) reserve_output(out, estimated_size(snapshot) + 64);
+    write_delivery(out, snapshot, delivery);
+    out += ",\"watched\":";
+    if (watched)
+        write(out, *watched);
+    else
+        out += "null";
+    out += '}';
+    return out;
+}
+
 std::string write_changed_delivery(const Changed& changed, const Delivery& delivery) {
     std::string out;
     if (delivery.held == nullptr) reserve_output(out, estimated_size(changed.library) + 96);

@@ -58,6 +58,10 @@ struct Delivery {
     std::uint64_t base = 0;
 };
 [[nodiscard]] std::string write_snapshot_delivery(const Snapshot& snapshot, const Delivery& delivery);
+// The same, for a load that watched a prompt the view leaves out (Library::read_watching):
+// "watched" last, with the prompt as stored, or null when it is gone.
+[[nodiscard]] std::string write_snapshot_delivery(const Snapshot& snapshot, const Delivery& delivery,
+                                                  const std::optional<Prompt>& watched);
 [[nodiscard]] std::string write_changed_delivery(const Changed& changed, const Delivery& delivery);
 
 // Generic values (keys sorted by their bytes) for the command line.

@@ -101,6 +101,15 @@ Result<std::optional<std::uint64_t>> held_argument(std::string_view command, con
     return value->get<std::uint64_t>();
 }
 
+// The prompt the page's open editor shows, when it names one: the answer then says what became of it
+// when the filters leave it out of the snapshot.
+Result<std::optional<std::int64_t>> watch_argument(std::string_view command, const nlohmann::json& args) {
+    const nlohmann::json* value = find_argument(args, "watch");
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (!value->is_number_integer()) return fail(command_texts::invalid_argument(command, "watch", "expected a prompt id"));
+    return value->get<std::int64_t>();
+}
+
 Answer compose_draft(Database& database, std::string_view command, const nlohmann::json& args) {
     VQ_TRY_ASSIGN(std::string text, argument(command, args, "text", decode_text));
     VQ_TRY_ASSIGN(std::vector<composition::Block> blocks, argument(command, args, "blocks", decode_blocks));
@@ -191,10 +200,19 @@ void Dispatcher::run_library_command(std::string_view command, const nlohmann::j
 Answer Dispatcher::load_library(std::string_view command, const nlohmann::json& args,
                                 std::optional<library::Snapshot>& release) {
     VQ_TRY_ASSIGN(std::optional<std::uint64_t> held, held_argument(command, args));
-    VQ_TRY_ASSIGN(library::Snapshot snapshot,
-                  database_.access([](library::Library& library) { return library.read(); }));
-    return deliver(snapshot, held, release, [&](const library::Delivery& delivery) {
-        return library::write_snapshot_delivery(snapshot, delivery);
+    VQ_TRY_ASSIGN(std::optional<std::int64_t> watch, watch_argument(command, args));
+    if (!watch) {
+        VQ_TRY_ASSIGN(library::Snapshot snapshot,
+                      database_.access([](library::Library& library) { return library.read(); }));
+        return deliver(snapshot, held, release, [&](const library::Delivery& delivery) {
+            return library::write_snapshot_delivery(snapshot, delivery);
+        });
+    }
+    VQ_TRY_ASSIGN(library::Library::Watching read,
+                  database_.access([&](library::Library& library) { return library.read_watching(*watch); }));
+    return deliver(read.library, held, release, [&](const library::Delivery& delivery) {
+        if (!read.outside_view) return library::write_snapshot_delivery(read.library, delivery);
+        return library::write_snapshot_delivery(read.library, delivery, *read.outside_view);
     });
 }
 

@@ -46,9 +46,16 @@ std::string summary(const Change& change) {
                        " type=" + id_text(c.prompt_type_id) + " flagged=" + (c.flagged ? "true" : "false") +
                        " name=" + c.name + " text=" + c.text + " blocks=" + std::to_string(c.blocks.size()) +
                        " tags=" + joined(c.tag_names) +
-                       (c.expected_updated_at ? " expected=" + *c.expected_updated_at : std::string());
+                       (c.expected_prompt ? " expected=" + std::to_string(c.expected_prompt->id) + "@" +
+                                                c.expected_prompt->updated_at + " tags=" + joined(c.expected_prompt->tag_names) +
+                                                " blocks=" + std::to_string(c.expected_prompt->blocks.size())
+                                          : std::string()) +
+                       (c.expected_shared_blocks ? " shared=" + std::to_string(c.expected_shared_blocks->size()) : std::string());
             },
-            [](const changes::DeletePrompts& c) { return "deletePrompts ids=" + joined(c.ids); },
+            [](const changes::DeletePrompts& c) {
+                return "deletePrompts ids=" + joined(c.ids) +
+                       (c.expected_prompts ? " expected=" + std::to_string(c.expected_prompts->size()) : std::string());
+            },
             [](const changes::SetChoice& c) {
                 return "setChoice id=" + std::to_string(c.id) + " option=" + std::to_string(c.option_id) +
                        " chosen=" + (c.chosen ? "true" : "false");
@@ -99,18 +106,33 @@ TEST(ChangeJson, ReadsObjectAndArrayForms) {
          R"({"type":"saveSharedBlock","block":{"id":3,"key":"tone","mode":"one","shared":true,)"
          R"("options":[{"text":"a","extra":1}],"usedBy":[{"promptId":1,"label":"x"}]}})",
          "saveSharedBlock id=3 key=tone options=1"},
-        {"prompt with the stamp its editor opened",
+        {"prompt with the record its editor opened",
          R"({"type":"savePrompt","id":4,"bankId":1,"flagged":false,"name":"","text":"t","blocks":[],"tagNames":[],)"
-         R"("expectedUpdatedAt":"2026-01-02T03:04:05.678Z"})",
-         "savePrompt id=4 bank=1 type=none flagged=false name= text=t blocks=0 tags= expected=2026-01-02T03:04:05.678Z"},
-        {"prompt with a null stamp", R"({"type":"savePrompt","bankId":1,"flagged":false,"name":"","text":"t",)"
-                                     R"("blocks":[],"tagNames":[],"expectedUpdatedAt":null})",
+         R"("expectedPrompt":{"id":4,"createdAt":"c","updatedAt":"2026-01-02T03:04:05.678Z","bankId":1,)"
+         R"("promptTypeId":null,"flagged":false,"name":"","text":"t","tagNames":["draft"],)"
+         R"("blocks":[{"id":7,"key":"k","mode":"one","shared":false,"options":[]}]},"expectedSharedBlocks":[]})",
+         "savePrompt id=4 bank=1 type=none flagged=false name= text=t blocks=0 tags= expected=4@2026-01-02T03:04:05.678Z "
+         "tags=draft blocks=1 shared=0"},
+        {"prompt with null expectations", R"({"type":"savePrompt","bankId":1,"flagged":false,"name":"","text":"t",)"
+                                          R"("blocks":[],"tagNames":[],"expectedPrompt":null,"expectedSharedBlocks":null})",
          "savePrompt id=none bank=1 type=none flagged=false name= text=t blocks=0 tags="},
+        {"an expected prompt needs every key",
+         R"({"type":"savePrompt","id":4,"bankId":1,"flagged":false,"name":"","text":"t","blocks":[],"tagNames":[],)"
+         R"("expectedPrompt":{"id":4,"updatedAt":"u"}})",
+         "error: missing field `createdAt`"},
+        {"an expected prompt takes no other key",
+         R"({"type":"deletePrompts","ids":[4],"expectedPrompts":[{"id":4,"copyCount":1}]})",
+         "error: unknown field `copyCount`, expected one of `id`, `createdAt`, `updatedAt`, `bankId`, `promptTypeId`, "
+         "`flagged`, `name`, `text`, `tagNames`, `blocks`"},
+        {"deletion with the prompts the question named",
+         R"({"type":"deletePrompts","ids":[4],"expectedPrompts":[{"id":4,"createdAt":"c","updatedAt":"u","bankId":1,)"
+         R"("promptTypeId":2,"flagged":true,"name":"n","text":"t","tagNames":[],"blocks":[]}]})",
+         "deletePrompts ids=4 expected=1"},
         {"shared block with the block its editor opened",
          R"({"type":"saveSharedBlock","block":{"id":3,"key":"mood","mode":"one","options":[]},)"
          R"("expectedBlock":{"id":3,"key":"tone","mode":"one","options":[]}})",
          "saveSharedBlock id=3 key=mood options=0 expected=tone"},
-        {"the stamps are not part of the array form",
+        {"the expectations are not part of the array form",
          R"(["savePrompt",4,1,2,true,"n","t",[],[],"2026-01-02T03:04:05.678Z"])",
          "error: invalid length 9, expected 8 elements in sequence"},
         {"empty id list is read", R"({"type":"deletePrompts","ids":[]})", "deletePrompts ids="},

@@ -83,52 +83,6 @@ TEST_F(KindsPrompts, UpdateKeepsCreationAndCopies) {
     EXPECT_NE(text("SELECT updated_at FROM prompts"), long_ago);
 }
 
-// The page's editor names the updated_at it opened; the check runs inside the save's own write
-// transaction, so another writer's commit is never overwritten, however close before the save it lands.
-TEST_F(KindsPrompts, SavesFromTheEditorOnlyOverTheVersionItOpened) {
-    auto id = add_prompt("Hello");
-    execute("UPDATE prompts SET updated_at='2001-01-01T00:00:00.000Z'");
-    const std::string opened = "2001-01-01T00:00:00.000Z";
-    auto from_editor = [&](std::int64_t prompt, std::string stamp) {
-        auto save = saving(prompt, 1, "From the editor");
-        save.expected_updated_at = std::move(stamp);
-        return save;
-    };
-    struct Row {
-        const char* name;
-        changes::SavePrompt save;
-        std::string_view message;
-    };
-    const Row rows[] = {
-        {"stored since by another writer", from_editor(id, "2000-12-31T23:59:59.999Z"), prompt_changed},
-        {"deleted by another writer", from_editor(id + 1, opened), missing_row},
-        {"blank text is still judged first", [&] {
-             auto save = from_editor(id, "other");
-             save.text = " ";
-             return save;
-         }(), "Enter some prompt text before saving."},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        expect_refused(row.save, row.message);
-    }
-
-    // Deleted and replaced: SQLite gives the new prompt the same id.
-    applied(changes::DeletePrompts{{id}});
-    auto replacement = add_prompt("Someone else's prompt");
-    ASSERT_EQ(replacement, id);
-    expect_refused(from_editor(id, opened), prompt_changed);
-    expect_refused(from_editor(id, opened), prompt_changed, false);
-
-    const std::string stored = text("SELECT updated_at FROM prompts");
-    auto changed = applied(from_editor(id, stored));
-    EXPECT_EQ(changed.prompt_id, id);
-    EXPECT_EQ(text("SELECT text FROM prompts"), "From the editor");
-    // Without a stamp (the command line), the save goes through whatever is stored.
-    applied(saving(id, 1, "From the command line"), false);
-    EXPECT_EQ(text("SELECT text FROM prompts"), "From the command line");
-}
-
 TEST_F(KindsPrompts, RefusedSavesChangeNothing) {
     auto id = add_prompt("Hello", {"kept"});
     auto unused_block = saving(id, 1, "x");

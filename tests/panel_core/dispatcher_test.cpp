@@ -63,8 +63,8 @@ TEST_F(DispatcherTest, ChangeLibraryAppliesTheChangeAndFollowsIt) {
     EXPECT_EQ(changed["library"]["preferences"]["bankId"], changed["library"]["banks"][1]["id"]);
 }
 
-// The page's editor sends the updatedAt of the prompt it opened; a save after another connection
-// stored the prompt is refused with one sentence and leaves the other writer's text.
+// The page's editor sends the prompt as it opened it; a save after another connection stored the prompt
+// is refused with one sentence and leaves the other writer's text.
 TEST_F(DispatcherTest, ASaveFromAnEditorThatMissedAnotherWritersSaveIsRefused) {
     Answer created = change({{"type", "savePrompt"}, {"id", nullptr}, {"bankId", 1}, {"promptTypeId", nullptr},
                              {"flagged", false}, {"name", "Mine"}, {"text", "first"}, {"blocks", nlohmann::json::array()},
@@ -74,12 +74,16 @@ TEST_F(DispatcherTest, ASaveFromAnEditorThatMissedAnotherWritersSaveIsRefused) {
     auto save = [&](const std::string& text) {
         return change({{"type", "savePrompt"}, {"id", opened["id"]}, {"bankId", 1}, {"promptTypeId", nullptr},
                        {"flagged", false}, {"name", "Mine"}, {"text", text}, {"blocks", nlohmann::json::array()},
-                       {"tagNames", nlohmann::json::array()}, {"expectedUpdatedAt", opened["updatedAt"]}});
+                       {"tagNames", nlohmann::json::array()},
+                       {"expectedPrompt", {{"id", opened["id"]}, {"createdAt", opened["createdAt"]},
+                                           {"updatedAt", opened["updatedAt"]}, {"bankId", 1}, {"promptTypeId", nullptr},
+                                           {"flagged", false}, {"name", "Mine"}, {"text", "first"},
+                                           {"tagNames", nlohmann::json::array()}, {"blocks", opened["blocks"]}}}});
     };
     {
         auto other = library::Connection::open(database_->library_path().string(), 0x2);
         ASSERT_TRUE(other);
-        ASSERT_TRUE(other->execute("UPDATE prompts SET text='by the agent',updated_at='2030-01-01T00:00:00.000Z'"));
+        ASSERT_TRUE(other->execute("UPDATE prompts SET text='by the agent'"));
     }
     Answer refused = save("from the editor");
     ASSERT_FALSE(refused);

@@ -2,7 +2,7 @@ import { memo, useRef, useState, type ReactNode } from "react";
 import type { Block, Id, LibraryBlock } from "../bridge";
 import { BlockItem } from "../blocks";
 import { blocksToSave, draftBlocks, sameKey, type PromptDraft } from "../library/model";
-import { withBlockEdited, withBlockRenamed } from "./draft";
+import { withBlockEdited, withBlockRenamed, withSharedBase } from "./draft";
 import { usePreview } from "./usePreview";
 
 export interface EditorSideProps {
@@ -34,13 +34,14 @@ export function EditorSide({ draft, sharedBlocks, chosen, insertMenu, onDraft }:
       toggle: (key, open) => setOpenMap((map) => new Map(map).set(openKey(key), !open)),
       change: (block) => {
         markOpen(block.key);
-        const { draft: current, onDraft: report } = latest.current;
-        report({ ...current, blocks: withBlockEdited(current.blocks, block) });
+        const { draft: current, sharedBlocks: stored, onDraft: report } = latest.current;
+        const based = withSharedBase(current, block, stored);
+        report({ ...based, blocks: withBlockEdited(based.blocks, block) });
       },
       rename: (block, key) => {
         markOpen(key);
-        const { draft: current, onDraft: report } = latest.current;
-        report(withBlockRenamed(current, block, key));
+        const { draft: current, sharedBlocks: stored, onDraft: report } = latest.current;
+        report(withBlockRenamed(withSharedBase(current, block, stored), block, key));
       },
       taken: (key) =>
         latest.current.blocks.some((block) => sameKey(block.key, key)) || latest.current.sharedBlocks.some((block) => sameKey(block.key, key)),

@@ -48,7 +48,7 @@ export function PromptEditor() {
   const save = async () => {
     if (draft.bankId === null) return;
     app.hideToast();
-    const answer = await app.applyChange(savePromptChange({ ...draft, bankId: draft.bankId }, sharedBlocks, promptEditor.stored));
+    const answer = await app.applyChange(savePromptChange({ ...draft, bankId: draft.bankId }, sharedBlocks, promptEditor));
     if (!answer) return;
     app.showToast("Prompt saved");
     const saved = answer.library.prompts.find((prompt) => prompt.id === answer.promptId);
@@ -185,7 +185,7 @@ export function PromptEditor() {
             type="button"
             className="danger-button"
             disabled={busy}
-            onClick={() => original.id !== null && app.setConfirmRequest(deletePromptRequest({ ...original, id: original.id }))}
+            onClick={() => original.id !== null && app.setConfirmRequest(deletePromptRequest({ ...promptEditor, original: { ...original, id: original.id } }))}
           >
             <Trash size={14} aria-hidden="true" />
             Delete

@@ -1,6 +1,6 @@
 // The prompt editor's draft: how it is opened, edited block by block, and turned into the one change
 // a save sends.
-import type { Block, Change, Prompt, Snapshot } from "../bridge";
+import type { Block, Change, ExpectedPrompt, Prompt, Snapshot } from "../bridge";
 import type { PromptEditorState } from "../shell/AppContext";
 import { blocksToSave, sameKey, templateKeys, type PromptDraft } from "../library/model";
 import { isBlank, renameMarkers } from "../library/text";
@@ -25,7 +25,26 @@ export function draftFromPrompt(prompt: Prompt, library: Pick<Snapshot, "tags">)
 // An editor opened on a stored prompt, clean, remembering which stored version it started from.
 export function editorOn(prompt: Prompt, library: Pick<Snapshot, "tags">): PromptEditorState {
   const draft = draftFromPrompt(prompt, library);
-  return { draft, original: draft, stored: { createdAt: prompt.createdAt, updatedAt: prompt.updatedAt } };
+  return { draft, original: draft, stored: prompt };
+}
+
+// What a save or a delete from this editor would overwrite, as the editor opened it. Tags go by name:
+// a tag renamed elsewhere keeps its id but not what the draft would store.
+export function expectedPrompt(editor: Pick<PromptEditorState, "original"> & { stored: Prompt }): ExpectedPrompt {
+  const { id, createdAt, updatedAt, bankId, promptTypeId, flagged, name, text, blocks } = editor.stored;
+  return { id, createdAt, updatedAt, bankId, promptTypeId, flagged, name, text, tagNames: editor.original.tagNames, blocks: blocks.map(plainBlock) };
+}
+
+function plainBlock({ id, key, mode, shared, options }: Block): Block {
+  return { id, key, mode, shared, options };
+}
+
+// Remembers, the first time the draft takes a stored shared block to edit, the block as stored then.
+export function withSharedBase(draft: PromptDraft, block: Block, sharedBlocks: readonly Block[]): PromptDraft {
+  if (!block.shared || block.id === null || draft.sharedBases?.some((base) => base.id === block.id)) return draft;
+  const stored = sharedBlocks.find((each) => each.id === block.id);
+  if (!stored) return draft;
+  return { ...draft, sharedBases: [...(draft.sharedBases ?? []), plainBlock(stored)] };
 }
 
 export function newPromptDraft(library: Pick<Snapshot, "preferences">): PromptDraft {
@@ -74,13 +93,15 @@ export function inventBlockKey(text: string, sharedBlocks: readonly Pick<Block, 
   }
 }
 
-// Exactly the keys of savePrompt: the store refuses any other. A stored prompt's save names the version
-// the editor started from, so the store never writes over what another writer saved meanwhile.
+// Exactly the keys of savePrompt: the store refuses any other. A stored prompt's save names the prompt
+// as the editor opened it, and every shared block it writes as the draft took it, so the store never
+// writes over what another writer saved meanwhile.
 export function savePromptChange(
   draft: PromptDraft & { bankId: number },
   sharedBlocks: readonly Block[],
-  stored: PromptEditorState["stored"] = null,
+  editor: Pick<PromptEditorState, "original" | "stored"> | null = null,
 ): Change {
+  const blocks = blocksToSave(draft, sharedBlocks);
   const change: Change = {
     type: "savePrompt",
     id: draft.id,
@@ -89,18 +110,29 @@ export function savePromptChange(
     flagged: draft.flagged,
     name: draft.name,
     text: draft.text,
-    blocks: blocksToSave(draft, sharedBlocks),
+    blocks,
     tagNames: draft.tagNames,
   };
-  if (draft.id !== null && stored) change.expectedUpdatedAt = stored.updatedAt;
+  const stored = editor?.stored;
+  if (draft.id !== null && editor && stored && stored.id === draft.id) change.expectedPrompt = expectedPrompt({ ...editor, stored });
+  const bases = blocks.flatMap((block) => {
+    const base = block.shared && block.id !== null ? draft.sharedBases?.find((each) => each.id === block.id) : undefined;
+    return base ? [base] : [];
+  });
+  if (bases.length > 0) change.expectedSharedBlocks = bases;
   return change;
 }
 
-export function deletePromptRequest(original: PromptDraft & { id: number }) {
+// The question names the prompt as the editor opened it, and the deletion is refused when the stored
+// prompt is no longer that one.
+export function deletePromptRequest(editor: Pick<PromptEditorState, "original" | "stored"> & { original: { id: number } }) {
+  const { original, stored } = editor;
   const name = original.name;
+  const action: Change = { type: "deletePrompts", ids: [original.id] };
+  if (stored && stored.id === original.id) action.expectedPrompts = [expectedPrompt({ original, stored })];
   return {
     title: isBlank(name) ? "Delete this prompt?" : `Delete “${name}”?`,
     detail: "This permanently deletes the prompt and its own blocks. Shared blocks stay in the library.",
-    action: { type: "deletePrompts", ids: [original.id] } satisfies Change,
+    action,
   };
 }

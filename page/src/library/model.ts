@@ -23,6 +23,9 @@ export interface PromptDraft {
   text: string;
   blocks: Block[];
   tagNames: string[];
+  // Each stored shared block the draft has edited, as it was stored when the draft took it; the save
+  // names them, so the store never writes over another writer's later version. Not an edit itself.
+  sharedBases?: Block[];
 }
 
 export function draftBlocks(draft: Pick<PromptDraft, "text" | "blocks">, sharedBlocks: readonly Block[]): Block[] {

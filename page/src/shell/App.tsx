@@ -6,6 +6,7 @@ import {
   installAgentSkill as invokeInstallAgentSkill,
   listen,
   loadLibrary,
+  loadLibraryWatching,
   quitApp,
   runtimeInfo,
   type Change,
@@ -15,6 +16,7 @@ import {
   type Id,
   type Snapshot,
   type Unlisten,
+  type Watching,
 } from "../bridge";
 import { AppDialogs } from "../dialogs/AppDialogs";
 import { useOpenEditor } from "../editor/openEditor";
@@ -61,6 +63,8 @@ export function App() {
   const [errorText, setErrorText] = useState("");
   const [searchQuery, setSearchQuery] = useState("");
   const [promptEditor, setPromptEditor] = useState<PromptEditorState | null>(null);
+  const promptEditorRef = useRef(promptEditor);
+  promptEditorRef.current = promptEditor;
   const [nameDialog, setNameDialog] = useState<NameDialogState | null>(null);
   const [tagManagerOpen, setTagManagerOpen] = useState(false);
   const [sidebarTab, setSidebarTab] = useState<SidebarTab>("prompts");
@@ -166,10 +170,19 @@ export function App() {
       return;
     }
     const noted = changeCounter.current;
-    loadLibrary().then(
+    // A clean editor must close when its prompt is gone, even when the filters hide it: the load then
+    // also says what became of that prompt.
+    const editor = promptEditorRef.current;
+    const watch = editor?.stored ? editor.stored.id : null;
+    const load: Promise<{ library: Snapshot } | Watching> =
+      watch === null ? loadLibrary().then((library) => ({ library })) : loadLibraryWatching(watch);
+    load.then(
       (answer) => {
         // A change that landed meanwhile carries a newer library than this answer.
-        if (mounted.current && changeCounter.current === noted) setLibrary(answer);
+        if (!mounted.current || changeCounter.current !== noted) return;
+        setLibrary(answer.library);
+        // Also when the filtered library is the held one itself, which no effect of its own would see.
+        if ("watch" in answer) setPromptEditor((current) => followStoredPrompt(current, answer.library, answer));
       },
       () => {},
     );

@@ -11,8 +11,8 @@ export type Setter<T> = Dispatch<SetStateAction<T>>;
 export interface PromptEditorState {
   draft: PromptDraft;
   original: PromptDraft;
-  // The stored prompt's stamps as the editor opened it; null for a new prompt.
-  stored: Pick<Prompt, "createdAt" | "updatedAt"> | null;
+  // The stored prompt as the editor opened it (`original` is its draft); null for a new prompt.
+  stored: Prompt | null;
 }
 
 export interface BlockEditorState {

@@ -3,7 +3,7 @@ import type { Block, LibraryBlock, Prompt } from "../../src/bridge";
 import { blockSummary, movedOptions, withMode } from "../../src/blocks/blockEdits";
 import { keyCommit } from "../../src/blocks/BlockKeyInput";
 import { dropIndex } from "../../src/blocks/OptionList";
-import { editorOn, inventBlockKey, savePromptChange, withBlockEdited, withBlockRenamed } from "../../src/editor/draft";
+import { deletePromptRequest, editorOn, inventBlockKey, savePromptChange, withBlockEdited, withBlockRenamed, withSharedBase } from "../../src/editor/draft";
 import { saveSharedBlockChange } from "../../src/shared-blocks/useSharedBlocks";
 import { followStoredBlock, followStoredPrompt } from "../../src/shell/followStored";
 import { library, prompt } from "../fixtures/library";
@@ -134,9 +134,27 @@ describe("an open editor and the record another writer stored", () => {
     expect(followed?.original).toBe(followed?.draft);
     expect(followed?.stored?.updatedAt).toBe(later.updatedAt);
     // Saving it names the version now stored.
-    expect(savePromptChange({ ...followed!.draft, bankId: 1 }, [], followed!.stored)).toMatchObject({ expectedUpdatedAt: later.updatedAt });
+    expect(savePromptChange({ ...followed!.draft, bankId: 1 }, [], followed)).toMatchObject({
+      expectedPrompt: { id: 7, name: "By the agent", updatedAt: later.updatedAt },
+    });
 
     expect(followStoredPrompt(opened, library({ prompts: [stored({ createdAt: "2026-01-03T10:00:00.000Z", ...later })] }))).toBeNull();
+  });
+
+  test("an editor without changes closes when its prompt is gone, whatever the filters show", () => {
+    const hidden = library({ prompts: [] });
+    // The load watched the editor's prompt and found it gone, or another prompt under its id.
+    expect(followStoredPrompt(opened, hidden, { watch: 7, outside: null })).toBeNull();
+    expect(followStoredPrompt(opened, hidden, { watch: 7, outside: stored({ createdAt: "2026-01-03T10:00:00.000Z" }) })).toBeNull();
+    // Still stored, only hidden: kept, and it follows what is stored.
+    expect(followStoredPrompt(opened, hidden, { watch: 7, outside: stored() })).toBe(opened);
+    expect(followStoredPrompt(opened, hidden, { watch: 7, outside: stored({ text: "By the agent", ...later }) })?.draft.text).toBe("By the agent");
+    // Word of another prompt says nothing of this one.
+    expect(followStoredPrompt(opened, hidden, { watch: 8, outside: null })).toBe(opened);
+    // A tag renamed elsewhere leaves updatedAt alone but not what the editor shows.
+    const renamed = library({ prompts: [stored({ tagIds: [1] })], tags: [{ id: 1, name: "final", promptCount: 1 }] });
+    const tagged = editorOn(stored({ tagIds: [1] }), library({ prompts: [stored({ tagIds: [1] })], tags: [{ id: 1, name: "draft", promptCount: 1 }] }));
+    expect(followStoredPrompt(tagged, renamed)?.draft.tagNames).toEqual(["final"]);
   });
 
   test("an editor with unsaved changes, or whose prompt the snapshot does not list, is left as it is", () => {
@@ -159,10 +177,34 @@ describe("an open editor and the record another writer stored", () => {
     expect(followStoredBlock(typing, library({ sharedBlocks: [] }))).toBe(typing);
   });
 
-  test("a save names the stored version only for a record that exists", () => {
-    const change = savePromptChange({ ...opened.draft, bankId: 1 }, [], opened.stored);
-    expect(change).toMatchObject({ type: "savePrompt", id: 7, expectedUpdatedAt: stored().updatedAt });
-    expect(savePromptChange({ ...opened.draft, id: null, bankId: 1 }, [], null)).not.toHaveProperty("expectedUpdatedAt");
+  test("a save and a delete name the prompt as opened, and each shared block the save writes as the draft took it", () => {
+    const tone: LibraryBlock = { id: 3, key: "tone", mode: "one", shared: true, options: [{ id: 30, name: "Warm", text: "warm", flagged: false }], usedBy: [] };
+    const own = { id: 5, key: "size", mode: "one" as const, shared: false, options: [{ id: 50, name: "", text: "big", flagged: false }] };
+    const record = stored({ text: "{{tone}} {{size}}", blocks: [own], tagIds: [1] });
+    const editor = editorOn(record, library({ prompts: [record], tags: [{ id: 1, name: "draft", promptCount: 1 }] }));
+    const expected = {
+      id: 7, createdAt: record.createdAt, updatedAt: record.updatedAt, bankId: record.bankId, promptTypeId: null,
+      flagged: false, name: "Mine", text: "{{tone}} {{size}}", tagNames: ["draft"], blocks: [own],
+    };
+    // Only the shared block the draft edited goes out, with the version it was taken from; later
+    // versions in the library do not move that base.
+    const edited = { ...tone, options: [{ ...tone.options[0], text: "warm (panel)" }] };
+    const based = withSharedBase(editor.draft, edited, [tone]);
+    const draft = { ...based, blocks: withBlockEdited(based.blocks, edited), bankId: 1 };
+    const newer = { ...tone, options: [...tone.options, { id: 31, name: "Hot", text: "hot", flagged: false }] };
+    expect(withSharedBase(draft, edited, [newer])).toBe(draft);
+    const { usedBy: _users, ...toneBlock } = tone;
+    expect(savePromptChange(draft, [newer], editor)).toEqual({
+      type: "savePrompt", id: 7, bankId: 1, promptTypeId: null, flagged: false, name: "Mine", text: "{{tone}} {{size}}",
+      blocks: [edited, own], tagNames: ["draft"],
+      expectedPrompt: expected, expectedSharedBlocks: [toneBlock],
+    });
+    expect(deletePromptRequest({ ...editor, original: { ...editor.original, id: 7 } }).action).toEqual({
+      type: "deletePrompts", ids: [7], expectedPrompts: [expected],
+    });
+    const fresh = savePromptChange({ ...opened.draft, id: null, bankId: 1 }, [], null);
+    expect(fresh).not.toHaveProperty("expectedPrompt");
+    expect(fresh).not.toHaveProperty("expectedSharedBlocks");
     const block: Block = { id: 3, key: "tone", mode: "one", shared: true, options: [] };
     expect(saveSharedBlockChange({ ...block, key: "mood" }, { ...block, usedBy: [] } as LibraryBlock, "mood")).toEqual({
       type: "saveSharedBlock",
