@@ -181,8 +181,14 @@ Result<void> write_file(const fs::path& link_or_file, std::string_view content) 
     fs::path file = link_or_file;
     std::error_code error;
     if (fs::is_symlink(link_or_file, error)) {
-        fs::path resolved = fs::weakly_canonical(link_or_file, error);
-        if (!error) file = std::move(resolved);
+        // The user put the link there: when it leads nowhere (a missing file, a loop, a folder we may
+        // not enter) neither a file at a guessed place nor a file in the link's stead is what they
+        // meant, so the link is left as it is and the write refused.
+        file = fs::canonical(link_or_file, error);
+        if (error) {
+            return std::unexpected(Error::filesystem(
+                error.value(), fmt::format("the symbolic link cannot be followed ({})", error.message())));
+        }
     }
     struct stat current {};
     const bool keeps_mode = ::stat(file.c_str(), &current) == 0 && S_ISREG(current.st_mode);

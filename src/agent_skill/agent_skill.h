@@ -34,7 +34,8 @@ extern const std::string_view SKILL_TEMPLATE;
 [[nodiscard]] std::string render(const std::filesystem::path& executable, const std::filesystem::path& library,
                                  bool testing);
 
-// Writes `content` as the whole file, creating its missing folders. Fails with
+// Writes `content` as the whole file, creating its missing folders; a symbolic link is written through
+// to the file it names, and refused, left as it is, when it cannot be followed. Fails with
 // "Could not write {path}: {reason}".
 [[nodiscard]] Result<void> write(const std::filesystem::path& file, std::string_view content);
 

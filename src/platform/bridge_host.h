@@ -1,6 +1,9 @@
 #pragma once
-// The host side of the bridge: every message the page posts to `vellumQuills` is admitted or refused
-// here, then handed to the dispatcher (the nine program commands) or carried out on the platform.
+// The host side of the bridge: every message posted to the page's message handlers is admitted or
+// refused here, then handed to the dispatcher (the nine program commands) or carried out on the
+// platform. The top document's calls come through `vellumQuillsTop`, registered in the host's own
+// script world; the page world's `vellumQuills`, which any frame can reach, is refused everything
+// (docs/bridge.md, "Which frames are answered").
 
 #include <string_view>
 

@@ -48,6 +48,18 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
+// Every entry under `root`, links shown with their target and not followed.
+std::vector<std::string> entries_under(const fs::path& root) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string line = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink()) line += " -> " + fs::read_symlink(entry.path()).string();
+        entries.push_back(std::move(line));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 std::vector<std::string> lines_of(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -259,6 +271,61 @@ TEST_F(AgentSkill, RewriteKeepsTheFilesModeAndItsLink) {
     EXPECT_TRUE(fs::is_symlink(skill_file(".claude/skills")));
     EXPECT_EQ(read_bytes(kept), text);
     EXPECT_EQ(names_in(kept.parent_path()), std::vector<std::string>{"SKILL.md"});
+}
+
+TEST_F(AgentSkill, LinkedSkillFileIsWrittenThroughOrLeftAsItIs) {
+    const struct {
+        std::string_view name;
+        // Plants the link at `link`, with whatever it leads to under `root`; answers the file it names.
+        std::function<fs::path(const fs::path& root, const fs::path& link)> arrange;
+        int refusal;  // errno of the refusal, 0 when the file the link names is written
+    } cases[] = {
+        {"a link through another link to a kept file",
+         [](const fs::path& root, const fs::path& link) {
+             write_bytes(root / "dotfiles/SKILL.md", "old text");
+             fs::create_symlink(root / "dotfiles", root / "kept");
+             fs::create_symlink("../../../kept/SKILL.md", link);
+             return root / "dotfiles/SKILL.md";
+         },
+         0},
+        {"a dangling link",
+         [](const fs::path& root, const fs::path& link) {
+             fs::create_directories(root / "dotfiles");
+             fs::create_symlink(root / "dotfiles/SKILL.md", link);
+             return root / "dotfiles/SKILL.md";
+         },
+         ENOENT},
+        {"a link into a loop",
+         [](const fs::path&, const fs::path& link) {
+             fs::create_symlink("SKILL.md", link.parent_path() / "other.md");
+             fs::create_symlink("other.md", link);
+             return link;
+         },
+         ELOOP},
+    };
+    const std::string text = render(executable, library, false);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const fs::path root = home / row.name;
+        const fs::path link = root / ".agents/skills" / skill_name(false) / "SKILL.md";
+        fs::create_directories(link.parent_path());
+        const fs::path file = row.arrange(root, link);
+        const std::vector<std::string> before = entries_under(root);
+
+        const auto installed = install(root, executable, library, false);
+
+        EXPECT_EQ(entries_under(root), before) << "no link replaced, no file created or left behind";
+        if (row.refusal == 0) {
+            EXPECT_TRUE(installed.has_value());
+            EXPECT_EQ(read_bytes(file), text);
+        } else if (installed.has_value()) {
+            ADD_FAILURE() << "written through a link that cannot be followed";
+        } else {
+            EXPECT_EQ(installed.error().to_string(), "Could not write " + link.string() +
+                                                         ": the symbolic link cannot be followed (" +
+                                                         std::strerror(row.refusal) + ")");
+        }
+    }
 }
 
 TEST_F(AgentSkill, RefreshRewritesOnlyInstalledCopiesThatDiffer) {
