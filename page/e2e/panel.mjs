@@ -110,15 +110,30 @@ export class Panel {
   }
 
   async stop() {
+    let program = null;
     try {
-      await this.driver?.quit();
+      program = this.programPid();
+    } catch {
+      // no window: the program has ended already, or never showed one
+    }
+    try {
+      // On a loaded machine the driver's goodbye to the program can stall for minutes; the program is
+      // ended below either way.
+      await Promise.race([this.driver?.quit(), sleep(15000)]);
     } catch {
       // the program may have ended on its own (quit)
     }
     this.driverProcess?.kill();
     this.watcher?.kill();
-    // The program may still be writing its last records into the home while it exits after the
-    // driver's quit: a folder that filled again is removed on a later try.
+    // The program writes its last records into the home while it exits: the home goes once it is gone.
+    if (program) {
+      for (let tries = 0; tries < 100 && existsSync(`/proc/${program}`); tries += 1) await sleep(100);
+      try {
+        process.kill(program, "SIGKILL");
+      } catch {
+        // ended
+      }
+    }
     rmSync(this.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,44 @@ TEST_F(DispatcherTest, ASaveFromAnEditorThatMissedAnotherWritersSaveIsRefused) {
     EXPECT_EQ(library_json()["prompts"][0]["text"], "by the agent");
 }
 
+// The page's open editor names its prompt when it reloads; the answer then says what became of that
+// prompt when the filters leave it out, so a clean editor closes on a prompt deleted elsewhere.
+TEST_F(DispatcherTest, ALoadWatchingAPromptSaysWhatBecameOfItOutsideTheFilters) {
+    ASSERT_TRUE(change({{"type", "createBank"}, {"name", "Work"}}));
+    Answer saved = change({{"type", "savePrompt"}, {"id", nullptr}, {"bankId", 1}, {"promptTypeId", nullptr},
+                           {"flagged", false}, {"name", "Mine"}, {"text", "first"}, {"blocks", nlohmann::json::array()},
+                           {"tagNames", nlohmann::json::array()}});
+    ASSERT_TRUE(saved) << saved.error().to_string();
+    const std::int64_t id = nlohmann::json::parse(*saved)["promptId"];
+    auto load = [&](const nlohmann::json& args) {
+        Answer answer = call("load_library", args);
+        EXPECT_TRUE(answer) << answer.error().to_string();
+        return answer ? nlohmann::ordered_json::parse(*answer) : nlohmann::ordered_json();
+    };
+
+    // Listed: nothing more to say.
+    EXPECT_FALSE(load({{"watch", id}}).contains("watched"));
+    // Hidden by the bank filter: the prompt as stored, after the library.
+    ASSERT_TRUE(change({{"type", "selectBank"}, {"id", 2}}));
+    auto hidden = load({{"watch", id}});
+    EXPECT_TRUE(hidden["library"]["prompts"].empty());
+    EXPECT_EQ(hidden["watched"]["id"], id);
+    EXPECT_EQ(hidden["watched"]["text"], "first");
+    EXPECT_EQ(std::prev(hidden.end()).key(), "watched");
+    // Deleted by another writer: null, also in a patch.
+    {
+        auto other = library::Connection::open(database_->library_path().string(), 0x2);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->execute("DELETE FROM prompts"));
+    }
+    auto gone = load({{"watch", id}, {"held", hidden["version"]}});
+    EXPECT_TRUE(gone.contains("patch"));
+    EXPECT_TRUE(gone.contains("watched"));
+    EXPECT_TRUE(gone["watched"].is_null());
+    // No watch, no word.
+    EXPECT_FALSE(load(nlohmann::json::object()).contains("watched"));
+}
+
 TEST_F(DispatcherTest, ComposeDraftAnswersTheComposedTextAsAJsonString) {
     const nlohmann::json blocks = nlohmann::json::parse(
         R"([{"key":"tone","mode":"one","options":[{"id":5,"text":"warm \"and\" kind"},{"id":6,"text":"cold"}]}])");
@@ -136,6 +175,8 @@ TEST_F(DispatcherTest, MalformedArgumentsAnswerOneTextAndChangeNothing) {
          "A bank with that name already exists."},
         {"missing record", "change_library", {{"change", {{"type", "deleteBank"}, {"id", 999}}}},
          "This item no longer exists. Reload the library."},
+        {"watch not a prompt id", "load_library", {{"watch", "7"}},
+         "invalid args `watch` for command `load_library`: expected a prompt id"},
         {"compose without chosen", "compose_draft", {{"text", "x"}, {"blocks", nlohmann::json::array()}},
          "invalid args `chosen` for command `compose_draft`: command compose_draft missing required key chosen"},
         {"compose text first", "compose_draft", {{"text", 3}, {"blocks", 1}},
