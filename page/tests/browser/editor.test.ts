@@ -345,6 +345,30 @@ describe("saving", () => {
     ]);
   });
 
+  // The store has the prompt once the core answers; here the answer is a patch the page cannot apply
+  // and the whole library cannot be loaded for a while. A second Save would store the prompt twice.
+  test("a new prompt whose answer cannot be read is still saved once: the editor closes and the prompt comes with the next load", async () => {
+    const library = editorLibrary({ preferences: { viewMode: "manage", bankId: 2 } });
+    const { editor, bridge, shell } = await open({ library });
+    await editor.openNew();
+    await editor.name().fill("Fresh");
+    await editor.text().fill("Hello there");
+    await bridge.setLibrary({ ...library, prompts: [prompt(11, { name: "Fresh", text: "Hello there", bankId: 2 }), ...library.prompts] });
+    const misfit = { version: 50, base: 49, patch: {}, promptId: 11 };
+    await bridge.answerOnce("change_library", { raw: true, value: JSON.stringify(misfit) });
+    for (let failure = 0; failure < 4; failure += 1) await bridge.answerOnce("load_library", { error: "database is locked" });
+    await editor.save().click();
+
+    await expect.poll(() => shell.toast.root.textContent()).toBe("Prompt saved");
+    expect(await editor.root.count()).toBe(0);
+    expect(await shell.banner.root.count()).toBe(0);
+    // The bridge's tries and the page's reloads after it, the last of which brings the prompt.
+    await expect.poll(() => shell.page.locator("button.management-prompt-row", { hasText: "Fresh" }).count(), { timeout: 5000 }).toBe(1);
+    expect(await bridge.callsOf("load_library")).toHaveLength(6);
+    expect(await shell.banner.root.count()).toBe(0);
+    expect(await changesOf(bridge, "savePrompt")).toHaveLength(1);
+  });
+
   const gates = [
     { name: "text of spaces", edit: (editor: PromptEditorPage) => editor.text().fill("   \n ") },
     {
