@@ -305,10 +305,35 @@ export async function listen<E extends EventName>(event: E, handler: (payload: E
 // the whole Snapshot. A patch is applied only to the very version it was made from: when the page
 // holds another one by then (answers that crossed, a reload), the whole library is asked for instead.
 let held: HeldSnapshot | null = null;
+// The library last held, kept while `held` is dropped: a stored change whose answer could not be
+// turned into a snapshot still answers with the newest library the page has.
+let lastLibrary: Snapshot | null = null;
 
+export const WHOLE_LOAD_ATTEMPTS = 3;
+export const WHOLE_LOAD_RETRY_MS = 100;
+
+// The core posts its answers in the order of their versions, but a whole library asked for after a
+// refused patch may come back later than a newer answer: the held version only moves forward.
 function keep(answer: Delivery, library: Snapshot): Snapshot {
-  held = { version: answer.version, library };
+  if (held === null || answer.version > held.version) {
+    held = { version: answer.version, library };
+    lastLibrary = library;
+  }
   return library;
+}
+
+// A load that fails may be a moment's contention (the file locked by another writer): tried again a
+// few times before its error reaches the caller.
+async function loadWhole(): Promise<Snapshot> {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      const whole = await invoke("load_library", { held: null });
+      return keep(whole, receive(null, whole));
+    } catch (reason) {
+      if (attempt >= WHOLE_LOAD_ATTEMPTS) throw reason;
+      await new Promise((resolve) => setTimeout(resolve, WHOLE_LOAD_RETRY_MS * attempt));
+    }
+  }
 }
 
 async function received(answer: Delivery): Promise<Snapshot> {
@@ -317,9 +342,18 @@ async function received(answer: Delivery): Promise<Snapshot> {
   } catch {
     // A patch for another version, or one that names records the held snapshot lacks.
     held = null;
-    const whole = await invoke("load_library", { held: null });
-    return keep(whole, receive(null, whole));
+    return loadWhole();
   }
+}
+
+// Told when a stored change had to be answered with an older library than the one it made: the page
+// shows that library until it loads the library again.
+const behindHandlers = new Set<() => void>();
+export function onLibraryBehind(handler: () => void): Unlisten {
+  behindHandlers.add(handler);
+  return () => {
+    behindHandlers.delete(handler);
+  };
 }
 
 export const loadLibrary = async (): Promise<Snapshot> =>
@@ -341,7 +375,19 @@ export const loadLibraryWatching = async (watch: Id): Promise<Watching> => {
 
 export const changeLibrary = async (change: Change): Promise<Changed> => {
   const answer = await invoke("change_library", { change, held: held?.version ?? null });
-  return { library: await received(answer), promptId: answer.promptId };
+  // The change is stored once the core has answered: from here the caller learns that it was saved,
+  // and the id it saved under, whatever becomes of the snapshot.
+  try {
+    return { library: await received(answer), promptId: answer.promptId };
+  } catch (reason) {
+    // Another answer that came meanwhile and is at least as new already shows the change.
+    if (held !== null && held.version >= answer.version) return { library: held.library, promptId: answer.promptId };
+    if (lastLibrary === null) throw reason;
+    // The next call asks for the whole library, and whoever shows it loads it again.
+    held = null;
+    for (const handler of [...behindHandlers]) handler();
+    return { library: lastLibrary, promptId: answer.promptId };
+  }
 };
 
 export const composeDraft = (text: string, blocks: Block[], chosen: Id[]): Promise<string> =>

@@ -74,11 +74,12 @@ struct Args {
 
 // Runs `work` inside one IMMEDIATE transaction, committed only when `work` succeeds. A changing
 // command reads its answer inside it, before the commit: a command that reports a failure has then
-// changed nothing, and a stored change cannot fail afterwards for want of a lock.
+// changed nothing, and a stored change cannot fail afterwards for want of a lock. The file was
+// opened earlier, and a newer program may have upgraded it since: the store refuses such a file
+// once the lock is held, before `work` reads anything from it.
 template <class Work>
 [[nodiscard]] auto changing(library::Library& library, Work&& work) -> decltype(work()) {
-    library::Connection& connection = library.connection();
-    VQ_TRY_ASSIGN(library::Transaction transaction, library::begin(connection, library::TransactionKind::immediate));
+    VQ_TRY_ASSIGN(library::Transaction transaction, library.begin_change());
     auto answer = work();
     if (!answer) return answer;  // the transaction rolls back as it goes
     VQ_TRY(library::commit(transaction));
@@ -142,6 +143,9 @@ struct Leftovers {
 // `input` is the descriptor that "-" reads.
 [[nodiscard]] Result<std::string> run(std::span<const std::string> arguments, int input);
 [[nodiscard]] Result<std::string> run(std::span<const std::string> arguments, int input, Leftovers& leftovers);
+// The part of `run` after the library is open: finds the command and runs it over `library`.
+[[nodiscard]] Result<std::string> run_opened(library::Library& library, const Args& args, int input,
+                                             Leftovers& leftovers);
 
 // Runs `run` with standard input and writes the answer; answers the exit status, 0 or 1. What the run
 // read stays in `leftovers` for the caller to drop or to leave to the end of the process.

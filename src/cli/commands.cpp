@@ -233,23 +233,26 @@ Result<std::string> run_command(std::span<const std::string> arguments, int inpu
     {
         auto library = library::Library::open(file_to_open(path));
         if (!library) return std::unexpected(std::move(library).error());
-
-        if (args.positionals.empty()) return fail(USAGE);
-        const std::string& name = args.positionals.front();
-        const Command* command = find_command(name);
-        if (!command) return fail(fmt::format("Unknown command {}.\n{}", name, USAGE));
-        if (!command->confirmation.empty() && !args.yes)
-            return fail(fmt::format(
-                "Refusing to {} without --yes. Ask the owner first, then repeat with --yes.", command->confirmation));
-
-        Context context{*library, args, std::span(args.positionals).subspan(1), input, leftovers};
-        VQ_TRY_ASSIGN(auto answer, command->run(context));
+        VQ_TRY_ASSIGN(auto answer, run_opened(*library, args, input, leftovers));
         printed_answer = std::move(answer);
     }  // the connection closes before anything is printed
     return printed_answer;
 }
 
 }  // namespace
+
+Result<std::string> run_opened(library::Library& library, const Args& args, int input, Leftovers& leftovers) {
+    if (args.positionals.empty()) return fail(USAGE);
+    const std::string& name = args.positionals.front();
+    const Command* command = find_command(name);
+    if (!command) return fail(fmt::format("Unknown command {}.\n{}", name, USAGE));
+    if (!command->confirmation.empty() && !args.yes)
+        return fail(fmt::format(
+            "Refusing to {} without --yes. Ask the owner first, then repeat with --yes.", command->confirmation));
+
+    Context context{library, args, std::span(args.positionals).subspan(1), input, leftovers};
+    return command->run(context);
+}
 
 int main(std::span<const std::string> arguments, Leftovers& leftovers) {
     auto answer = run(arguments, STDIN_FILENO, leftovers);

@@ -69,7 +69,6 @@ Result<void> refuse_newer_file(Connection& connection) {
 
 // Kind and snapshot together, so one rollback covers a failure of either.
 Result<Changed> perform_and_read(Connection& connection, const Change& change, bool follow) {
-    VQ_TRY(refuse_newer_file(connection));
     VQ_TRY_ASSIGN(std::optional<std::int64_t> prompt_id, dispatch(connection, change, follow));
     VQ_TRY_ASSIGN(Snapshot library, snapshot(connection, true));
     return Changed{std::move(library), prompt_id};
@@ -77,13 +76,23 @@ Result<Changed> perform_and_read(Connection& connection, const Change& change, b
 
 }  // namespace
 
+Result<Transaction> Library::begin_change() {
+    // No transaction is open when BEGIN fails, so its error goes back with nothing to roll back; a
+    // refused file rolls back as the transaction is dropped.
+    VQ_TRY_ASSIGN(Transaction transaction, begin(connection_, TransactionKind::immediate));
+    VQ_TRY(refuse_newer_file(connection_));
+    return transaction;
+}
+
 Result<std::optional<std::int64_t>> Library::perform(const Change& change, bool follow) {
+    // Again here, for a caller that opened its transaction some other way: it costs one read of a
+    // page already in the cache.
+    VQ_TRY(refuse_newer_file(connection_));
     return dispatch(connection_, change, follow);
 }
 
 Result<Changed> Library::apply(Change change, bool follow) {
-    // No transaction is open when BEGIN fails, so its error goes back with nothing to roll back.
-    VQ_TRY_ASSIGN(Transaction transaction, begin(connection_, TransactionKind::immediate));
+    VQ_TRY_ASSIGN(Transaction transaction, begin_change());
     Result<Changed> changed = perform_and_read(connection_, change, follow);
     // Read before COMMIT: inside the transaction the file cannot have moved on since the snapshot's
     // rows were read, so this is the version of exactly the state the snapshot shows.

@@ -34,12 +34,19 @@ public:
     };
     [[nodiscard]] Result<Watching> read_watching(std::int64_t watched);
 
-    // Performs one change inside one IMMEDIATE transaction and answers with the filtered snapshot read
-    // inside it. `follow` is true for changes from the page: the view then follows what was changed.
+    // Begins the IMMEDIATE transaction that every change is written in. A program that knows a newer
+    // schema may have upgraded the file since this connection opened it: with the write lock held,
+    // such a file is refused (newer_app_sentence) and nothing is written. Reads go on regardless.
+    [[nodiscard]] Result<Transaction> begin_change();
+
+    // Performs one change inside one IMMEDIATE transaction (begin_change) and answers with the
+    // filtered snapshot read inside it. `follow` is true for changes from the page: the view then
+    // follows what was changed.
     [[nodiscard]] Result<Changed> apply(Change change, bool follow);
 
-    // Performs one change inside the transaction the caller holds, which must be IMMEDIATE, and
-    // answers the saved prompt's id (set only by savePrompt). The caller reads its answer before it
+    // Performs one change inside the transaction the caller holds, which must be IMMEDIATE (best
+    // begun with begin_change), and answers the saved prompt's id (set only by savePrompt). A file
+    // upgraded by a newer program is refused here too. The caller reads its answer before it
     // commits and rolls back whenever this fails.
     [[nodiscard]] Result<std::optional<std::int64_t>> perform(const Change& change, bool follow);
 

@@ -160,8 +160,7 @@ void Dispatcher::answer(Reply reply, Answer result) {
 }
 
 template <class Write>
-std::string Dispatcher::deliver(library::Snapshot& now, std::optional<std::uint64_t> held,
-                                std::optional<library::Snapshot>& release, Write&& write) {
+void Dispatcher::deliver(library::Snapshot& now, std::optional<std::uint64_t> held, Delivering& job, Write&& write) {
     std::lock_guard guard(delivered_mutex_);
     library::Delivery delivery{.version = ++delivered_version_};
     if (held && delivered_ && *held == delivery.version - 1) {
@@ -171,61 +170,65 @@ std::string Dispatcher::deliver(library::Snapshot& now, std::optional<std::uint6
     std::string text = write(delivery);
     // At 10,000 prompts the replaced snapshot is tens of megabytes of small blocks, whose release
     // the page need not wait for: the caller frees it after the answer is posted.
-    release = std::move(delivered_);
+    job.release = std::move(delivered_);
     delivered_ = std::move(now);
-    return text;
+    // Posted before the lock lets the next version be numbered, so the page receives the versions in
+    // their order: a page that already holds a newer one refuses an older patch and loads again.
+    answer(std::exchange(job.reply, nullptr), std::move(text));
 }
 
 void Dispatcher::run_library_command(std::string_view command, const nlohmann::json& args, Reply reply) {
     // The arguments are copied: the host's value does not outlive this call.
     workers_.post([this, name = std::string(command), args, reply = std::move(reply)]() mutable {
+        Delivering job{.reply = std::move(reply), .release = std::nullopt};
         Answer result;
-        std::optional<library::Snapshot> written_from;
         try {
             if (name == "load_library") {
-                result = load_library(name, args, written_from);
+                if (auto done = load_library(name, args, job); !done) result = std::unexpected(std::move(done).error());
             } else if (name == "change_library") {
-                result = change_library(name, args, written_from);
+                if (auto done = change_library(name, args, job); !done) result = std::unexpected(std::move(done).error());
             } else {
                 result = compose_draft(database_, name, args);
             }
         } catch (...) {
             result = fail(command_texts::task_failed(name));
         }
-        answer(std::move(reply), std::move(result));
-        written_from.reset();
+        // Not yet answered: a refusal, a failure, or a command that delivers no library.
+        if (job.reply) answer(std::exchange(job.reply, nullptr), std::move(result));
+        job.release.reset();
     });
 }
 
-Answer Dispatcher::load_library(std::string_view command, const nlohmann::json& args,
-                                std::optional<library::Snapshot>& release) {
+Result<void> Dispatcher::load_library(std::string_view command, const nlohmann::json& args, Delivering& job) {
     VQ_TRY_ASSIGN(std::optional<std::uint64_t> held, held_argument(command, args));
     VQ_TRY_ASSIGN(std::optional<std::int64_t> watch, watch_argument(command, args));
     if (!watch) {
         VQ_TRY_ASSIGN(library::Snapshot snapshot,
                       database_.access([](library::Library& library) { return library.read(); }));
-        return deliver(snapshot, held, release, [&](const library::Delivery& delivery) {
+        deliver(snapshot, held, job, [&](const library::Delivery& delivery) {
             return library::write_snapshot_delivery(snapshot, delivery);
         });
+        return {};
     }
     VQ_TRY_ASSIGN(library::Library::Watching read,
                   database_.access([&](library::Library& library) { return library.read_watching(*watch); }));
-    return deliver(read.library, held, release, [&](const library::Delivery& delivery) {
+    deliver(read.library, held, job, [&](const library::Delivery& delivery) {
         if (!read.outside_view) return library::write_snapshot_delivery(read.library, delivery);
         return library::write_snapshot_delivery(read.library, delivery, *read.outside_view);
     });
+    return {};
 }
 
-Answer Dispatcher::change_library(std::string_view command, const nlohmann::json& args,
-                                  std::optional<library::Snapshot>& release) {
+Result<void> Dispatcher::change_library(std::string_view command, const nlohmann::json& args, Delivering& job) {
     VQ_TRY_ASSIGN(library::Change change, argument(command, args, "change", decode_change));
     VQ_TRY_ASSIGN(std::optional<std::uint64_t> held, held_argument(command, args));
     VQ_TRY_ASSIGN(library::Changed changed, database_.access([&](library::Library& library) {
         return library.apply(std::move(change), true);
     }));
-    return deliver(changed.library, held, release, [&](const library::Delivery& delivery) {
+    deliver(changed.library, held, job, [&](const library::Delivery& delivery) {
         return library::write_changed_delivery(changed, delivery);
     });
+    return {};
 }
 
 Answer Dispatcher::run_main_thread_command(std::string_view command, const nlohmann::json& args) {

@@ -74,18 +74,24 @@ public:
     bool dispatch(std::string_view command, const nlohmann::json& args, Reply reply);
 
 private:
+    // A library command on a worker: its reply until the answer is posted, and the snapshot the
+    // answer replaced, freed after that.
+    struct Delivering {
+        Reply reply;
+        std::optional<library::Snapshot> release;
+    };
+
     void answer(Reply reply, Answer answer);
     void run_library_command(std::string_view command, const nlohmann::json& args, Reply reply);
     Answer run_main_thread_command(std::string_view command, const nlohmann::json& args);
-    Answer load_library(std::string_view command, const nlohmann::json& args, std::optional<library::Snapshot>& release);
-    Answer change_library(std::string_view command, const nlohmann::json& args,
-                          std::optional<library::Snapshot>& release);
-    // The answer for `now`: what differs from the snapshot last delivered when the page holds that
-    // one (`held` is its version), else the whole. `now` becomes the one last delivered; the one it
-    // replaces is handed to `release` to be freed after the answer is on its way.
+    // Both post their answer through `deliver`; an error they return is not answered yet.
+    Result<void> load_library(std::string_view command, const nlohmann::json& args, Delivering& job);
+    Result<void> change_library(std::string_view command, const nlohmann::json& args, Delivering& job);
+    // Posts the answer for `now`: what differs from the snapshot last delivered when the page holds
+    // that one (`held` is its version), else the whole. `now` becomes the one last delivered; the one
+    // it replaces is handed to `job.release` to be freed after the answer is on its way.
     template <class Write>
-    std::string deliver(library::Snapshot& now, std::optional<std::uint64_t> held, std::optional<library::Snapshot>& release,
-                        Write&& write);
+    void deliver(library::Snapshot& now, std::optional<std::uint64_t> held, Delivering& job, Write&& write);
 
     Database& database_;
     updater_diagnostics::UpdaterDiagnostics& diagnostics_;

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 #include <string>
 #include <utility>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/cli.h"
 #include "cli_fixture.h"
 #include "library/sqlite.h"
 
@@ -24,6 +27,13 @@ namespace {
 namespace changes = library::changes;
 using library::BlockMode;
 using nlohmann::json;
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 // sqlite3_open_v2's SQLITE_OPEN_READWRITE: another program's own connection to the file.
 constexpr int read_write_flags = 0x2;
@@ -47,6 +57,49 @@ protected:
         return opened ? std::move(*opened) : library::Connection();
     }
 };
+
+// A newer program may upgrade the file after a command opened it and before the command takes the
+// write lock. Each writing command reads the file's version again with the lock held and writes
+// nothing into the upgraded file; reading commands still answer.
+TEST_F(CliConcurrency, NoCommandWritesIntoAFileANewerAppUpgradedAfterItOpened) {
+    apply({new_prompt(1, "Hello", "", {"urgent"})});
+    library::Connection newer = other_connection();
+    const std::vector<std::vector<std::string>> writes = {
+        {"save", R"({"bank":"Personal","text":"New"})"}, {"save", R"({"id":1,"name":"Renamed"})"},
+        {"delete-prompt", "1", "--yes"},   {"bank-create", "Work"},
+        {"bank-rename", "1", "Home"},      {"bank-delete", "1", "--yes"},
+        {"tag-rename", "1", "later"},      {"tag-delete", "1", "--yes"},
+        {"type-create", "Notes", "file"},  {"type-update", "1", "Programs", "code-2"},
+    };
+    for (const std::vector<std::string>& arguments : writes) {
+        SCOPED_TRACE(arguments.front() + " " + arguments[1]);
+        auto library = open();
+        ASSERT_TRUE(library.has_value());
+        ASSERT_TRUE(newer.execute("PRAGMA user_version=29").has_value());
+        const std::string before = file_bytes(path_);
+        auto args = cli::parse_arguments(arguments);
+        ASSERT_TRUE(args.has_value());
+        cli::Leftovers leftovers;
+        auto answer = cli::run_opened(*library, *args, -1, leftovers);
+        ASSERT_FALSE(answer.has_value()) << *answer;
+        EXPECT_EQ(answer.error().to_string(), "This library was created by a newer app. It has not been changed.");
+        EXPECT_EQ(file_bytes(path_), before);
+        for (const std::vector<std::string>& reading : {std::vector<std::string>{"overview"}, {"get", "1"}}) {
+            auto read_args = cli::parse_arguments(reading);
+            ASSERT_TRUE(read_args.has_value());
+            auto read = cli::run_opened(*library, *read_args, -1, leftovers);
+            EXPECT_TRUE(read.has_value()) << reading.front() << ": " << read.error().to_string();
+        }
+        ASSERT_TRUE(newer.execute("PRAGMA user_version=28").has_value());
+    }
+    // Back at the version this program knows, the same connection writes again.
+    auto library = open();
+    ASSERT_TRUE(library.has_value());
+    cli::Leftovers leftovers;
+    auto args = cli::parse_arguments(std::vector<std::string>{"bank-create", "Work"});
+    ASSERT_TRUE(args.has_value());
+    EXPECT_TRUE(cli::run_opened(*library, *args, -1, leftovers).has_value());
+}
 
 TEST_F(CliConcurrency, ReadingCommandsRunWhileAnotherProgramReads) {
     apply({new_prompt(1, "Hello")});

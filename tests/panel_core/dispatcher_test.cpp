@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dispatcher_fixture.h"
@@ -396,6 +400,43 @@ TEST_F(DispatcherTest, ASnapshotAnswerIsAPatchOnlyFromTheSnapshotDeliveredLast) 
     Answer wrong = call("load_library", {{"held", "seven"}});
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().to_string(), "invalid args `held` for command `load_library`: expected a version number");
+}
+
+// Two workers number their snapshots one after the other; a page that holds a newer version than the
+// one an answer is for refuses its patch and loads the whole library again. So the answers reach the
+// main thread in the order of their versions, however long the host takes to post each one.
+TEST_F(DispatcherTest, AnswersReachTheMainThreadInTheOrderOfTheirVersions) {
+    std::atomic<int> posts = 0;
+    dispatcher_.reset();
+    dispatcher_ = std::make_unique<Dispatcher>(
+        *database_, *diagnostics_, host_,
+        [this, &posts](std::function<void()> function) {
+            // A host that is slow to post, unevenly, as a busy main context may be.
+            std::this_thread::sleep_for(std::chrono::microseconds(300 * (posts++ % 4)));
+            loop_.post(std::move(function));
+        },
+        RuntimeFacts{"1.14.0", nullptr, nullptr}, 2);
+    std::vector<std::uint64_t> versions;
+    std::vector<std::string> failures;
+    const int calls = 120;
+    for (int index = 0; index < calls; ++index) {
+        const nlohmann::json args =
+            index % 3 == 0 ? nlohmann::json{{"held", nullptr}}
+                           : nlohmann::json{{"change", {{"type", "setTheme"}, {"theme", index % 2 == 0 ? "dark" : "light"}}},
+                                            {"held", nullptr}};
+        ASSERT_TRUE(dispatcher_->dispatch(index % 3 == 0 ? "load_library" : "change_library", args, [&](Answer answer) {
+            if (!answer) {
+                failures.push_back(answer.error().to_string());
+                return;
+            }
+            versions.push_back(nlohmann::json::parse(*answer)["version"].get<std::uint64_t>());
+        }));
+    }
+    ASSERT_TRUE(loop_.run_until([&] { return versions.size() + failures.size() == calls; }));
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    for (std::size_t index = 1; index < versions.size(); ++index) {
+        ASSERT_LT(versions[index - 1], versions[index]) << "answer " << index << " of " << versions.size();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ import {
   listen,
   loadLibrary,
   loadLibraryWatching,
+  onLibraryBehind,
   quitApp,
   runtimeInfo,
   type Change,
@@ -54,6 +55,7 @@ import { useSearchShortcut } from "./useSearchShortcut";
 
 export const TOAST_MS = 2200;
 export const RELOAD_RETRY_MS = 250;
+export const STALE_RELOAD_ATTEMPTS = 4;
 
 const EMPTY_IDS: ReadonlySet<Id> = new Set();
 
@@ -163,10 +165,11 @@ export function App() {
     }
   }, []);
 
-  const reloadAfterOutsideChange = useCallback(function reload() {
+  // Loads the library again once no operation of the page holds the lock, without taking it.
+  const reloadLibrary = useCallback(function reload(failed?: (reason: unknown) => void) {
     if (!mounted.current) return;
     if (operationLock.current) {
-      window.setTimeout(reload, RELOAD_RETRY_MS);
+      window.setTimeout(() => reload(failed), RELOAD_RETRY_MS);
       return;
     }
     const noted = changeCounter.current;
@@ -184,9 +187,27 @@ export function App() {
         // Also when the filtered library is the held one itself, which no effect of its own would see.
         if ("watch" in answer) setPromptEditor((current) => followStoredPrompt(current, answer.library, answer));
       },
-      () => {},
+      (reason) => {
+        if (mounted.current) failed?.(reason);
+      },
     );
   }, []);
+
+  // The next change or outside change loads it again, so a failure is silent.
+  const reloadAfterOutsideChange = useCallback(() => reloadLibrary(), [reloadLibrary]);
+
+  // A stored change that the bridge had to answer with the library from before it (docs/bridge.md):
+  // the library on screen lacks the change until it is loaded again, so the reload is tried until it
+  // comes, and a last failure is said.
+  const reloadAfterStaleAnswer = useCallback(() => {
+    let attempt = 0;
+    const failed = (reason: unknown) => {
+      attempt += 1;
+      if (attempt < STALE_RELOAD_ATTEMPTS) window.setTimeout(() => reloadLibrary(failed), RELOAD_RETRY_MS * 2 ** attempt);
+      else setErrorText(`Changes were saved, but the library could not be reloaded: ${textOf(reason)}`);
+    };
+    reloadLibrary(failed);
+  }, [reloadLibrary]);
 
   const promptTypeIds = preferences?.promptTypeIds;
   const toggleTypeFilter = useCallback(
@@ -319,6 +340,7 @@ export function App() {
     register("quit-requested", () => latestRequestQuit.current(), "Could not connect native controls: ");
     register("shortcut-error", (text) => setErrorText(text), "Could not connect the global shortcut: ");
     register("library-changed", () => reloadAfterOutsideChange(), "Could not watch the library for outside changes: ");
+    unlisteners.push(onLibraryBehind(reloadAfterStaleAnswer));
 
     return () => {
       active = false;
@@ -326,7 +348,7 @@ export function App() {
       for (const unlisten of unlisteners.splice(0)) unlisten();
       window.clearTimeout(toastTimer.current);
     };
-  }, [openLibrary, reloadAfterOutsideChange]);
+  }, [openLibrary, reloadAfterOutsideChange, reloadAfterStaleAnswer]);
 
   // Every new library, whoever caused it: an open editor without unsaved changes follows the stored record.
   useEffect(() => {

@@ -20,7 +20,14 @@ async function open(config: FakeConfig = {}, options: OpenOptions = {}) {
 
 // A new prompt has no stored version for the store to check against.
 const NEW_SAVE_KEYS = ["bankId", "blocks", "flagged", "id", "name", "promptTypeId", "tagNames", "text", "type"];
-const SAVE_KEYS = [...NEW_SAVE_KEYS, "expectedUpdatedAt"].sort();
+const SAVE_KEYS = [...NEW_SAVE_KEYS, "expectedPrompt"].sort();
+
+// The stored prompt as the editor opened it, as the store compares it.
+function opened(library: Snapshot, id: number, tagNames: string[]) {
+  const stored = library.prompts.find((each) => each.id === id)!;
+  const { createdAt, updatedAt, bankId, promptTypeId, flagged, name, text, blocks } = stored;
+  return { id, createdAt, updatedAt, bankId, promptTypeId, flagged, name, text, tagNames, blocks };
+}
 
 async function changesOf(bridge: OpenedPage["bridge"], type: string): Promise<Change[]> {
   return (await bridge.callsOf("change_library")).map((args) => args.change as Change).filter((change) => change.type === type);
@@ -319,9 +326,10 @@ describe("saving", () => {
         { id: null, key: "Topic", mode: "one", shared: false, options: [{ id: null, name: "", text: "the plan", flagged: false }] },
       ],
       tagNames: ["email", "urgent"],
-      // the stored version the editor opened: the store refuses the save if another writer stored one since
-      expectedUpdatedAt: "2026-01-01T10:00:00.000Z",
+      // the prompt as the editor opened it: the store refuses the save if another writer stored another since
+      expectedPrompt: opened(library, 10, ["email"]),
     });
+    expect((change as Extract<Change, { type: "savePrompt" }>).expectedPrompt).toMatchObject({ name: "Email", updatedAt: "2026-01-01T10:00:00.000Z" });
     await expect.poll(() => shell.toast.root.textContent()).toBe("Prompt saved");
     expect(await editor.name().inputValue()).toBe("Email v2");
     expect(await editor.chips()).toEqual(["email", "urgent"]);
@@ -337,12 +345,41 @@ describe("saving", () => {
     await editor.block("signature").blockText().fill("Cheers");
     await editor.save().click();
     const [change] = await changesOf(bridge, "savePrompt");
-    expect(Object.keys(change).sort()).toEqual(NEW_SAVE_KEYS);
+    expect(Object.keys(change).sort()).toEqual([...NEW_SAVE_KEYS, "expectedSharedBlocks"].sort());
     expect(change).toMatchObject({ id: null, bankId: 2, promptTypeId: null, flagged: false, name: "", text: "Hi {{who}}\n{{signature}}", tagNames: [] });
+    // The shared block as it was stored when the draft took it: the store refuses the save if another
+    // writer changed it since.
+    expect((change as Extract<Change, { type: "savePrompt" }>).expectedSharedBlocks).toEqual([
+      { id: 7, key: "signature", mode: "fixed", shared: true, options: [{ id: 70, name: "", text: "Best, Ann", flagged: false }] },
+    ]);
     expect((change as Extract<Change, { type: "savePrompt" }>).blocks).toEqual([
       { id: null, key: "who", mode: "one", shared: false, options: [] },
       { id: 7, key: "signature", mode: "fixed", shared: true, options: [{ id: 70, name: "", text: "Cheers", flagged: false }], usedBy: [{ promptId: 10, label: "Email" }] },
     ]);
+  });
+
+  // The store has the prompt once the core answers; here the answer is a patch the page cannot apply
+  // and the whole library cannot be loaded for a while. A second Save would store the prompt twice.
+  test("a new prompt whose answer cannot be read is still saved once: the editor closes and the prompt comes with the next load", async () => {
+    const library = editorLibrary({ preferences: { viewMode: "manage", bankId: 2 } });
+    const { editor, bridge, shell } = await open({ library });
+    await editor.openNew();
+    await editor.name().fill("Fresh");
+    await editor.text().fill("Hello there");
+    await bridge.setLibrary({ ...library, prompts: [prompt(11, { name: "Fresh", text: "Hello there", bankId: 2 }), ...library.prompts] });
+    const misfit = { version: 50, base: 49, patch: {}, promptId: 11 };
+    await bridge.answerOnce("change_library", { raw: true, value: JSON.stringify(misfit) });
+    for (let failure = 0; failure < 4; failure += 1) await bridge.answerOnce("load_library", { error: "database is locked" });
+    await editor.save().click();
+
+    await expect.poll(() => shell.toast.root.textContent()).toBe("Prompt saved");
+    expect(await editor.root.count()).toBe(0);
+    expect(await shell.banner.root.count()).toBe(0);
+    // The bridge's tries and the page's reloads after it, the last of which brings the prompt.
+    await expect.poll(() => shell.page.locator("button.management-prompt-row", { hasText: "Fresh" }).count(), { timeout: 5000 }).toBe(1);
+    expect(await bridge.callsOf("load_library")).toHaveLength(6);
+    expect(await shell.banner.root.count()).toBe(0);
+    expect(await changesOf(bridge, "savePrompt")).toHaveLength(1);
   });
 
   const gates = [
@@ -435,10 +472,9 @@ describe("cancel and delete", () => {
     expect(await editor.root.count()).toBe(1);
     await dialog.button("Delete").click();
     await expect.poll(() => dialog.isOpen()).toBe(false);
-    expect(await changesOf(bridge, "deletePrompts")).toEqual([
-      { type: "deletePrompts", ids: [10] },
-      { type: "deletePrompts", ids: [10] },
-    ]);
+    // The prompt as the question named it, not as typed: the store refuses to delete another version.
+    const named = { type: "deletePrompts", ids: [10], expectedPrompts: [opened(editorLibrary(), 10, ["email"])] };
+    expect(await changesOf(bridge, "deletePrompts")).toEqual([named, named]);
     expect(await editor.root.count()).toBe(0);
   });
 

@@ -130,6 +130,28 @@ describe("reload after an outside change", () => {
     expect((await bridge.callsOf("change_library"))[1].held).toBe(2);
   });
 
+  // The change is stored once the core answers: when neither its patch nor any load of the whole
+  // library can be read, the page keeps the library it has, tries a few more loads, then says so.
+  test("a stored change whose library cannot be loaded is not reported unsaved, and the page keeps trying to load", async () => {
+    const { bridge, shell } = await opened();
+    const patch = { version: 50, base: 49, patch: { preferences: { ...library().preferences, theme: "dark" } }, promptId: null };
+    await bridge.answerOnce("change_library", { raw: true, value: JSON.stringify(patch) });
+    await bridge.answer("load_library", { error: "database is locked" });
+    await shell.titleBar.themeButton().click();
+    await expect
+      .poll(() => shell.banner.text().textContent(), { timeout: 8000 })
+      .toBe("Changes were saved, but the library could not be reloaded: database is locked");
+    // one load at the start, three by the bridge, four by the page
+    expect(await bridge.callsOf("load_library")).toHaveLength(8);
+    expect(await shell.titleBar.themeButton().isDisabled()).toBe(false);
+
+    // The next call asks for the whole library.
+    await bridge.clearAnswer("load_library");
+    await shell.titleBar.viewButton("Manage").click();
+    await expect.poll(() => bridge.callsOf("change_library")).toHaveLength(2);
+    expect((await bridge.callsOf("change_library"))[1].held).toBeNull();
+  });
+
   test("a failed reload is silent", async () => {
     const { page, bridge, shell } = await opened();
     await bridge.answer("load_library", { error: "busy" });
