@@ -134,8 +134,9 @@ function threadCpu(root) {
 // logs every stretch of 2 ms or more between two turns of the loop, with the main thread's processor
 // time in it; stop() reads the log and answers the longest stretch that overlaps the window, in ms
 // (0 when none reached 2 ms), with that processor time (less than the stretch when the thread waited
-// for a processor meanwhile). The kernel's per-thread counters cannot give this from outside: they
-// move only at scheduler ticks, so a thread running without a pause looks as if it paused between them.
+// for a processor meanwhile). The kernel's per-thread counters cannot give this from outside: they are
+// brought up to date only at scheduler ticks and switches, so a thread running without a pause looks,
+// sample by sample, as if it paused between them.
 function mainLoopHeld(log, from = Date.now()) {
   return (until = Date.now()) => {
     let longest = { held: 0, processor: 0 };

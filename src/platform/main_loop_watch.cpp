@@ -19,8 +19,8 @@ namespace vellum_quills::platform {
 
 namespace {
 
-// Shorter stretches are the loop's ordinary turns (the tick's own millisecond among them): writing
-// them would make the watch itself a load on the thread it watches.
+// Shorter stretches are the loop's ordinary turns: writing them would make the watch itself a load
+// on the thread it watches.
 constexpr double noted_stretch_ms = 2.0;
 
 double milliseconds(clockid_t clock) {
@@ -31,30 +31,36 @@ double milliseconds(clockid_t clock) {
 
 struct Watch {
     int log = -1;
-    double last_turn = 0;  // monotonic
-    double last_processor = 0;
+    GPollFunc poll = nullptr;  // the context's own, which the watch wraps
+    double woke = 0;           // monotonic: when the loop last came back from waiting
+    double woke_processor = 0;
     std::string stall_request;  // the part of a line read so far
 };
 
-gboolean tick(gpointer data) {
-    auto* watch = static_cast<Watch*>(data);
-    const double turn = milliseconds(CLOCK_MONOTONIC);
-    const double processor = milliseconds(CLOCK_THREAD_CPUTIME_ID);
-    const double stretch = turn - watch->last_turn;
+// One per process: a poll function takes no data of its own.
+Watch* watch = nullptr;
+
+// Every turn of the loop ends in the context's poll, where the loop waits for the next event (or only
+// looks, when something is ready). From the moment one poll returns to the moment the next is called
+// the loop serves nothing else, whatever runs in between: that stretch is what is logged. Nothing is
+// added to the loop, so an idle program is not woken by the watch.
+gint watched_poll(GPollFD* descriptors, guint count, gint timeout) {
+    const double called = milliseconds(CLOCK_MONOTONIC);
+    const double stretch = called - watch->woke;
     if (stretch >= noted_stretch_ms) {
         const double end = milliseconds(CLOCK_REALTIME);
         // A failed write loses one line of a benchmark's log; the program goes on.
         (void)write_all(watch->log, fmt::format("{:.3f} {:.3f} {:.3f}\n", end - stretch, end,
-                                                processor - watch->last_processor));
+                                                milliseconds(CLOCK_THREAD_CPUTIME_ID) - watch->woke_processor));
     }
-    watch->last_turn = turn;
-    watch->last_processor = processor;
-    return G_SOURCE_CONTINUE;
+    const gint ready = watch->poll(descriptors, count, timeout);
+    watch->woke = milliseconds(CLOCK_MONOTONIC);
+    watch->woke_processor = milliseconds(CLOCK_THREAD_CPUTIME_ID);
+    return ready;
 }
 
 // Each line written to the stall pipe is a number of milliseconds to hold the main thread for.
-gboolean stall(gint pipe, GIOCondition, gpointer data) {
-    auto* watch = static_cast<Watch*>(data);
+gboolean stall(gint pipe, GIOCondition, gpointer) {
     char buffer[256];
     const ssize_t count = read(pipe, buffer, sizeof buffer);
     if (count <= 0) return G_SOURCE_CONTINUE;
@@ -81,13 +87,11 @@ Result<void> watch_main_loop(const std::filesystem::path& log) {
     if (mkfifo(stall_path.c_str(), 0600) != 0 && errno != EEXIST) return std::unexpected(system_error(errno));
     const int pipe = open(stall_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (pipe < 0) return std::unexpected(system_error(errno));
-    auto* watch = new Watch{file, milliseconds(CLOCK_MONOTONIC), milliseconds(CLOCK_THREAD_CPUTIME_ID), {}};
-    GSource* source = g_timeout_source_new(1);
-    g_source_set_priority(source, G_PRIORITY_HIGH);
-    g_source_set_callback(source, tick, watch, nullptr);
-    g_source_attach(source, nullptr);
-    g_source_unref(source);
-    g_unix_fd_add(pipe, G_IO_IN, stall, watch);
+    GMainContext* loop = g_main_context_default();
+    watch = new Watch{file, g_main_context_get_poll_func(loop), milliseconds(CLOCK_MONOTONIC),
+                      milliseconds(CLOCK_THREAD_CPUTIME_ID), {}};  // lives as long as the process
+    g_main_context_set_poll_func(loop, watched_poll);
+    g_unix_fd_add(pipe, G_IO_IN, stall, nullptr);
     return {};
 }
 

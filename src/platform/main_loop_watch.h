@@ -2,11 +2,10 @@
 // A watch on the main thread's event loop, for the benchmarks of the testing build: how long the loop
 // went without coming round, which is how long the tray, the shortcut and every answer waited.
 //
-// A sampler outside the process cannot see that: the kernel's processor-time counters of a running
-// thread move only at the scheduler's ticks, and a thread that runs without a pause looks like one
-// that pauses between them. A source of the loop itself can: it is due every millisecond at a
-// priority above everything else, so it runs at the first turn of the loop after whatever held it,
-// and the time between two of its runs is the longest the loop was held in between.
+// A sampler outside the process cannot see that: the kernel brings a running thread's processor-time
+// counters up to date only at its scheduler's ticks and switches, so, sample by sample, a thread that
+// runs without a pause looks as if it paused between them. The loop itself can: every turn of it ends where it polls for events, so
+// the watch wraps the main context's poll function and times the stretches between two polls.
 
 #include <filesystem>
 
@@ -14,9 +13,9 @@
 
 namespace vellum_quills::platform {
 
-// From now on, every stretch of at least 2 ms between two turns of the main loop is appended to `log`
-// as one line: "START END PROCESSOR", the wall-clock time (ms since the epoch, as Date.now() gives it)
-// at which the loop last came round, the time it came round again, and the main thread's processor
+// From now on, every stretch of at least 2 ms in which the main loop did not come round is appended to
+// `log` as one line: "START END PROCESSOR", the wall-clock times (ms since the epoch, as Date.now()
+// gives them) at which a poll of the loop returned and the next began, and the main thread's processor
 // time in between in ms (less than END - START when it waited for a processor meanwhile).
 //
 // It also makes the named pipe `log` + ".stall": each line written to it, a number of milliseconds,
