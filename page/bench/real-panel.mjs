@@ -28,7 +28,7 @@
 // Exits with status 1 when one does not.
 import { Builder, By, until } from "selenium-webdriver";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -241,6 +241,7 @@ async function withProgram(body) {
   const port = 20000 + Math.floor(Math.random() * 20000);
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { env: environment, stdio: "ignore" });
   let driver;
+  let program = 0;
   try {
     await waitForDriver(port);
     step("driver up");
@@ -272,6 +273,7 @@ async function withProgram(body) {
     if (!first) throw new Error("the Use list showed no rows");
     step("first rows");
     const exec = Number(readFileSync(started, "utf8").trim()) * 1000;
+    program = pid;
     return await body({ driver, pid, marks, log, exec, first });
   } finally {
     try {
@@ -280,7 +282,14 @@ async function withProgram(body) {
       // already gone
     }
     driverProcess.kill();
-    rmSync(home, { recursive: true, force: true });
+    // WebKit's processes still write their storage into the home folder as the program ends, so the
+    // folder goes once the program has; a failure to remove it must not hide the run's own failure.
+    for (let tries = 0; tries < 200 && program && existsSync(`/proc/${program}`); tries += 1) await sleep(50);
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+    } catch (error) {
+      console.error(`  could not remove ${home}: ${error.message}`);
+    }
   }
 }
 
