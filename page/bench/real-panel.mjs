@@ -276,6 +276,7 @@ async function withProgram(body) {
     program = pid;
     return await body({ driver, pid, marks, log, exec, first });
   } finally {
+    const processes = program ? processTree(program) : [];
     try {
       await driver?.quit();
     } catch {
@@ -283,8 +284,8 @@ async function withProgram(body) {
     }
     driverProcess.kill();
     // WebKit's processes still write their storage into the home folder as the program ends, so the
-    // folder goes once the program has; a failure to remove it must not hide the run's own failure.
-    for (let tries = 0; tries < 200 && program && existsSync(`/proc/${program}`); tries += 1) await sleep(50);
+    // folder goes once they all have; a failure to remove it must not hide the run's own failure.
+    for (let tries = 0; tries < 200 && processes.some((each) => existsSync(`/proc/${each}`)); tries += 1) await sleep(50);
     try {
       rmSync(home, { recursive: true, force: true, maxRetries: 5 });
     } catch (error) {
