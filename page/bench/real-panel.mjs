@@ -9,24 +9,34 @@
 //     frame after it, with the moments its answer reached the page and was parsed, and the processor
 //     time it took in the program's main thread, its other threads and the web process's main thread,
 //     and the time that thread spent on it in the 3 s after the re-render (work left for idle time);
-//   - for the copy and the choice click, the longest stretch the program's main thread ran without
-//     a pause (what delivering the answer blocks the tray and the shortcut for);
+//   - for the start, the copy and the choice click, the longest stretch the program's main loop was
+//     held without coming round (what delivering the answer blocks the tray and the shortcut for),
+//     read from the testing build's main-loop watch (mainLoopHeld below);
 //   - PSS again 10 s after the last click, and after scrolling the Use list to its end;
 //   - a reload of the page, which holds no snapshot then and so gets the whole library: to its
-//     first rows, and the main thread's longest stretch meanwhile.
+//     first rows, and the main loop's longest hold meanwhile.
 // Clicks are timed from the click event in the page, so WebDriver's own round trips are left out;
 // page times are put on the wall clock through Date.now(), which is the clock the shell and node use.
 //
 //   node bench/real-panel.mjs TESTING_EXECUTABLE LIBRARY RUNS
 // Prints each run, then the medians.
+//
+//   node bench/real-panel.mjs --self-check TESTING_EXECUTABLE LIBRARY
+// Checks the main-loop measure against blocks of known length: with the page open, the program's
+// main thread is held busy for 300 ms and then 50 ms (the watch's stall pipe), each in a window of its
+// own, and each window must read its block (at least the block, at most a tenth and 10 ms more).
+// Exits with status 1 when one does not.
 import { Builder, By, until } from "selenium-webdriver";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-const [executable, library, runsText = "5"] = process.argv.slice(2);
-if (!executable || !library) throw new Error("usage: real-panel.mjs TESTING_EXECUTABLE LIBRARY [RUNS]");
+const selfCheck = process.argv[2] === "--self-check";
+const [executable, library, runsText = "5"] = process.argv.slice(selfCheck ? 3 : 2);
+if (!executable || !library) {
+  throw new Error("usage: real-panel.mjs [--self-check] TESTING_EXECUTABLE LIBRARY [RUNS]");
+}
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const begun = Date.now();
 const step = (what) => process.env.VQ_BENCH_VERBOSE && console.error(`  [${((Date.now() - begun) / 1000).toFixed(1)} s] ${what}`);
@@ -118,35 +128,23 @@ function threadCpu(root) {
   return split;
 }
 
-// The longest stretch the program's main thread spent running without a pause, sampled about every
-// millisecond from its scheduler statistics (/proc/PID/schedstat, processor time in ns) until stop()
-// is called: while the thread delivers an answer it runs without a pause, and the tray, the
-// shortcut and every other answer wait for it. Answers the longest stretch in ms.
-function mainThreadBlocks(pid) {
-  const read = () => {
-    try {
-      return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, "utf8").split(" ")[0]) / 1e6;
-    } catch {
-      return NaN;
+// The longest stretch the program's main loop was held without coming round, from the moment this is
+// called until stop() is: what an answer's delivery blocks the tray, the shortcut and every other
+// answer for. The testing build's main-loop watch (VQ_MAIN_LOOP_WATCH, src/platform/main_loop_watch.h)
+// logs every stretch of 2 ms or more between two turns of the loop, with the main thread's processor
+// time in it; stop() reads the log and answers the longest stretch that overlaps the window, in ms
+// (0 when none reached 2 ms), with that processor time (less than the stretch when the thread waited
+// for a processor meanwhile). The kernel's per-thread counters cannot give this from outside: they are
+// brought up to date only at scheduler ticks and switches, so a thread running without a pause looks,
+// sample by sample, as if it paused between them.
+function mainLoopHeld(log, from = Date.now()) {
+  return (until = Date.now()) => {
+    let longest = { held: 0, processor: 0 };
+    for (const line of readFileSync(log, "utf8").split("\n")) {
+      const [start, end, processor] = line.split(" ").map(Number);
+      if (!(end > from && start < until)) continue;
+      if (end - start > longest.held) longest = { held: end - start, processor };
     }
-  };
-  let lastWall = performance.now();
-  let lastCpu = read();
-  let stretch = 0;
-  let longest = 0;
-  const timer = setInterval(() => {
-    const wall = performance.now();
-    const cpu = read();
-    const ran = cpu - lastCpu;
-    // Busy for the whole interval (allowing for the sampling's own jitter): the stretch goes on.
-    if (ran >= 0.8 * (wall - lastWall)) stretch += ran;
-    else stretch = ran;
-    longest = Math.max(longest, stretch);
-    lastWall = wall;
-    lastCpu = cpu;
-  }, 1);
-  return () => {
-    clearInterval(timer);
     return longest;
   };
 }
@@ -221,7 +219,11 @@ const probe = String.raw`
   new MutationObserver(() => bench.watch?.()).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 `;
 
-async function run() {
+// Starts the program on a fresh copy of the library in a home folder of its own, waits for the Use
+// list's first rows and hands `body` the session: the driver, the program's pid, the page's marks,
+// the main-loop watch's log, the wall-clock moments of exec, of the page's navigation and of the first
+// rows. Everything is ended and removed afterwards.
+async function withProgram(body) {
   // VQ_BENCH_HOME_ROOT=/dev/shm keeps the library off a shared disk whose fsyncs would be timed too.
   const home = mkdtempSync(join(process.env.VQ_BENCH_HOME_ROOT ?? tmpdir(), "vq-bench-panel-"));
   const data = join(home, ".local/share/local.vellum-quill.testing");
@@ -233,11 +235,13 @@ async function run() {
   writeFileSync(wrapper, `#!/bin/bash\necho "$EPOCHREALTIME" > '${started}'\nexec '${executable}' "$@"\n`);
   chmodSync(wrapper, 0o755);
 
-  const environment = { ...process.env, HOME: home, NO_AT_BRIDGE: "1" };
+  const log = join(home, "main-loop.log");
+  const environment = { ...process.env, HOME: home, NO_AT_BRIDGE: "1", VQ_MAIN_LOOP_WATCH: log };
   for (const name of ["XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"]) delete environment[name];
   const port = 20000 + Math.floor(Math.random() * 20000);
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { env: environment, stdio: "ignore" });
   let driver;
+  let program = 0;
   try {
     await waitForDriver(port);
     step("driver up");
@@ -246,12 +250,13 @@ async function run() {
       .withCapabilities({ browserName: "vellum-quills", "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] } })
       .build();
     step("session open");
+    // `origin` is the page's navigation on the wall clock.
     const marks = () =>
       driver.executeScript(`
         const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
         const wall = Date.now() - performance.now();
         const rows = at("use-list:first-rows"), frame = at("use-list:first-rows-frame");
-        return frame === undefined ? null : { rows: wall + rows, frame: wall + frame };`);
+        return frame === undefined ? null : { origin: wall, rows: wall + rows, frame: wall + frame };`);
     // The program is the driver's child that the wrapper became.
     const pid = processTree(driverProcess.pid).find((each) => {
       try {
@@ -266,9 +271,35 @@ async function run() {
       if (!first) await sleep(25);
     }
     if (!first) throw new Error("the Use list showed no rows");
-    const startCpu = treeCpu(pid);
     step("first rows");
     const exec = Number(readFileSync(started, "utf8").trim()) * 1000;
+    program = pid;
+    return await body({ driver, pid, marks, log, exec, first });
+  } finally {
+    const processes = program ? processTree(program) : [];
+    try {
+      await driver?.quit();
+    } catch {
+      // already gone
+    }
+    driverProcess.kill();
+    // WebKit's processes still write their storage into the home folder as the program ends, so the
+    // folder goes once they all have; a failure to remove it must not hide the run's own failure.
+    for (let tries = 0; tries < 200 && processes.some((each) => existsSync(`/proc/${each}`)); tries += 1) await sleep(50);
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+    } catch (error) {
+      console.error(`  could not remove ${home}: ${error.message}`);
+    }
+  }
+}
+
+const run = () => withProgram(async ({ driver, pid, marks, log, exec, first }) => {
+    const startCpu = treeCpu(pid);
+    // The start's longest hold of the main loop: from exec, and from the page's navigation (after
+    // the toolkit's and WebKit's own start), to the first rows, the whole library delivered meanwhile.
+    const startBlock = mainLoopHeld(log, exec)(first.rows);
+    const pageLoadBlock = mainLoopHeld(log, first.origin)(first.rows);
 
     await sleep(1000);
     const pss = treePss(pid);
@@ -282,7 +313,7 @@ async function run() {
     execFileSync("xclip", ["-i", "-selection", "clipboard"], { input: sentinel, stdio: ["pipe", "ignore", "ignore"] });
     const copy = await driver.findElement(By.css(".prompt-item .prompt-copy"));
     const label = (await copy.getAttribute("aria-label")).replace(/^Copy /, "");
-    const copyBlocks = mainThreadBlocks(pid);
+    const copyBlocks = mainLoopHeld(log);
     await copy.click();
     let copied = "";
     let copiedAt = 0;
@@ -321,7 +352,7 @@ async function run() {
     );
     const cpuBefore = treeCpu(pid);
     const threadsBefore = threadCpu(pid);
-    const choiceBlocks = mainThreadBlocks(pid);
+    const choiceBlocks = mainLoopHeld(log);
     await option.click();
     step("choice clicked");
     const chosen = await driver.wait(() => driver.executeScript("return window.__bench.result;"), 60000);
@@ -364,7 +395,7 @@ async function run() {
     step("scrolled memory read");
 
     // A reload of the page: it holds no snapshot then, so the host delivers the whole library.
-    const reloadBlocks = mainThreadBlocks(pid);
+    const reloadBlocks = mainLoopHeld(log);
     const reloadAt = Date.now();
     await driver.executeScript("location.reload();");
     let reloaded = null;
@@ -383,6 +414,9 @@ async function run() {
       firstRows: first.rows - exec,
       firstRowsFrame: first.frame - exec,
       startCpu,
+      startBlock: startBlock.held,
+      pageLoadBlock: pageLoadBlock.held,
+      pageLoadBlockCpu: pageLoadBlock.processor,
       pssKb: pss,
       pssSettledKb: pssSettled,
       pssHostSettledKb: pssHostSettled,
@@ -390,9 +424,10 @@ async function run() {
       rowsMounted,
       scrolled,
       reload: reloaded ? reloaded.rows - reloadAt : NaN,
-      reloadBlock,
-      copyBlock,
-      choiceBlock,
+      reloadBlock: reloadBlock.held,
+      reloadBlockCpu: reloadBlock.processor,
+      copyBlock: copyBlock.held,
+      choiceBlock: choiceBlock.held,
       answerBytes,
       copy: clipboardAt ? clipboardAt - copyClickAt : NaN,
       copyRead: copiedAt - copyClickAt,
@@ -406,16 +441,7 @@ async function run() {
       cpuPageMain: threadsAfter.pageMain - threadsBefore.pageMain,
       cpuPageMainAfter: pageMainAfter,
     };
-  } finally {
-    try {
-      await driver?.quit();
-    } catch {
-      // already gone
-    }
-    driverProcess.kill();
-    rmSync(home, { recursive: true, force: true });
-  }
-}
+});
 
 // The composed text the store holds for the prompt a row names, read through the command line of
 // the same build from the benchmark's library (the copy changes only the copy count).
@@ -424,6 +450,30 @@ function expectedComposed(label) {
   const row = cli("list", "--search", label).prompts.find((each) => each.label === label);
   if (!row) throw new Error(`no prompt labelled ${label} in the library`);
   return cli("get", String(row.id)).composed;
+}
+
+// The 300 ms block comes first, so the 50 ms window after it also shows that a block before a window
+// is not counted in it.
+async function checkMeasure() {
+  return withProgram(async ({ log }) => {
+    await sleep(1000);
+    let failed = false;
+    for (const length of [300, 50]) {
+      const held = mainLoopHeld(log);
+      writeFileSync(`${log}.stall`, `${length}\n`);
+      await sleep(length + 700);
+      const { held: read, processor } = held();
+      const ok = read >= length && read <= length * 1.1 + 10;
+      failed ||= !ok;
+      console.log(`  a ${length} ms block of the main thread reads ${read.toFixed(1)} ms (${processor.toFixed(1)} ms of processor time): ${ok ? "ok" : "WRONG"}`);
+    }
+    return !failed;
+  });
+}
+
+if (selfCheck) {
+  const ok = await checkMeasure();
+  process.exit(ok ? 0 : 1);
 }
 
 const runs = Number(runsText);
@@ -441,6 +491,9 @@ console.log(`  medians of ${runs} runs:`);
 line("exec to the Use list's first rows", median("firstRows"), "ms", "0.8 s at 1,000, 1.5 s at 10,000");
 line("  ... and the frame after them", median("firstRowsFrame"), "ms", "-");
 line("  processor time of all its processes by then", median("startCpu"), "ms", "-");
+line("  host main loop's longest hold, from exec", median("startBlock"), "ms", "-");
+line("  ... from the page's navigation", median("pageLoadBlock"), "ms", "20 ms");
+line("    the main thread's processor time in it", median("pageLoadBlockCpu"), "ms", "-");
 line("copy click to the host's clipboard answer", median("copy"), "ms", "under 100 ms");
 line("  ... and to xclip reading the text", median("copyRead"), "ms", "-");
 line("choice click to its re-render", median("choice"), "ms", "60 ms at 1,000, 150 ms at 10,000");
@@ -452,11 +505,12 @@ line("    the program's main thread", median("cpuProgramMain"), "ms", "-");
 line("    the program's other threads", median("cpuProgramOther"), "ms", "-");
 line("    the web process's main thread", median("cpuPageMain"), "ms", "-");
 line("  ... and that thread in the 3 s after it", median("cpuPageMainAfter"), "ms", "-");
-line("  host main thread's longest block", median("choiceBlock"), "ms", "20 ms");
+line("  host main loop's longest hold", median("choiceBlock"), "ms", "20 ms");
 line("  the answer's size", median("answerBytes"), "chars", "-");
-line("copy click: host main thread's longest block", median("copyBlock"), "ms", "20 ms");
+line("copy click: host main loop's longest hold", median("copyBlock"), "ms", "20 ms");
 line("page reload (whole library) to the first rows", median("reload"), "ms", "-");
-line("  host main thread's longest block", median("reloadBlock"), "ms", "20 ms");
+line("  host main loop's longest hold", median("reloadBlock"), "ms", "20 ms");
+line("    the main thread's processor time in it", median("reloadBlockCpu"), "ms", "-");
 line("PSS of the program and its processes, opened", median("pssKb") / 1024, "MB", "-");
 line("  ... 10 s after the last click", median("pssSettledKb") / 1024, "MB", "250 MB at 1,000, 300 MB at 10,000");
 line("    of which the program itself", median("pssHostSettledKb") / 1024, "MB", "-");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "panel_core/bridge_admission.h"
 #include "platform/bridge_host.h"
 #include "platform/clipboard.h"
+#include "platform/main_loop_watch.h"
 #include "platform/main_window.h"
 #include "platform/shortcut.h"
 #include "platform/tray.h"
@@ -253,6 +255,12 @@ int Desktop::run() {
     }
     context_ = std::move(*context);
     platform::on_termination_signals([this] { request_exit(false); });
+    // The benchmarks of the testing build log how long the main loop was held (docs/performance.md).
+    if (const char* log = std::getenv("VQ_MAIN_LOOP_WATCH"); context_.testing && log != nullptr && *log != '\0') {
+        if (auto watched = platform::watch_main_loop(log); !watched) {
+            print_error(fmt::format("Main loop watch: {}\n", watched.error().to_string()));
+        }
+    }
     const int status = application_->run(
         arguments_, [this] { first_launch(); }, [this] { handle_second_launch(panel_); });
     record("app.exited", std::nullopt);
