@@ -172,12 +172,18 @@ void resize_then_answer(GtkWindow* window, int width, int height, Reply reply) {
 }
 
 // The width and height arguments of set_size and set_min_size, in whole logical pixels the window can
-// take; nothing reaches the toolkit otherwise.
-Result<WindowSize> size_arguments(GtkWindow* window, const PageCall& call) {
+// take; nothing reaches the toolkit otherwise. The window keeps the larger of each side of its minimum
+// size and what set_size asks, and grows to a minimum size larger than its current size, so it is the
+// window that results which must fit.
+Result<WindowSize> size_arguments(const MainWindow& window, const PageCall& call) {
     const Arguments args(call);
     VQ_TRY_ASSIGN(const double width, args.number("width"));
     VQ_TRY_ASSIGN(const double height, args.number("height"));
-    return checked_window_size(call.name, width, height, scale_of(GTK_WIDGET(window)));
+    WindowSize kept = window.min_size();
+    if (call.operation == PageOperation::window_set_min_size) {
+        gtk_window_get_size(window.window(), &kept.width, &kept.height);
+    }
+    return checked_window_size(call.name, width, height, scale_of(GTK_WIDGET(window.window())), kept);
 }
 
 Answer run(MainWindow& window, const PageCall& call) {
@@ -212,11 +218,8 @@ Answer run(MainWindow& window, const PageCall& call) {
             window.hide();
             return answer_null();
         case PageOperation::window_set_min_size: {
-            VQ_TRY_ASSIGN(const auto size, size_arguments(gtk_window, call));
-            GdkGeometry geometry{};
-            geometry.min_width = size.width;
-            geometry.min_height = size.height;
-            gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+            VQ_TRY_ASSIGN(const auto size, size_arguments(window, call));
+            window.set_min_size(size);
             return answer_null();
         }
         case PageOperation::window_set_position: {
@@ -265,7 +268,7 @@ void run_page_operation(MainWindow& window, UpdaterService& updater, const PageC
             updater.close(call.args, std::move(reply));
             return;
         case PageOperation::window_set_size: {
-            auto size = size_arguments(window.window(), call);
+            auto size = size_arguments(window, call);
             if (!size) return reply(std::unexpected(size.error()));
             resize_then_answer(window.window(), size->width, size->height, std::move(reply));
             return;
