@@ -38,6 +38,7 @@ struct MainWindow::Impl {
     std::deque<std::string> pending_events;
     bool shown_once = false;
     WindowSize min_size;
+    WindowSize size_on_its_way;
 
     void flush_events() {
         while (!pending_events.empty()) {
@@ -200,6 +201,14 @@ gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+gboolean window_configured(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    if (event->width == impl->size_on_its_way.width && event->height == impl->size_on_its_way.height) {
+        impl->size_on_its_way = {};
+    }
+    return FALSE;
+}
+
 void automation_view_closed(WebKitWebView*, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     if (impl->automation_closed) {
@@ -336,6 +345,7 @@ std::unique_ptr<MainWindow> MainWindow::create(const MainWindowOptions& settings
     use_transparent_visual(window);
     connect(window, "realize", window_realized, raw);
     connect(window, "delete-event", delete_event, raw);
+    connect(window, "configure-event", window_configured, raw);
 
     WebKitWebContext* context = page_context(raw);
     raw->content = page_content(raw);
@@ -409,6 +419,15 @@ void MainWindow::set_min_size(WindowSize size) {
 
 WindowSize MainWindow::min_size() const {
     return impl_->min_size;
+}
+
+void MainWindow::resize(WindowSize size) {
+    impl_->size_on_its_way = size;
+    gtk_window_resize(GTK_WINDOW(impl_->window), size.width, size.height);
+}
+
+WindowSize MainWindow::size_on_its_way() const {
+    return impl_->size_on_its_way;
 }
 
 GtkWindow* MainWindow::window() const {

@@ -60,6 +60,11 @@ public:
     // gives back, and a size asked of the window is checked against it.
     void set_min_size(WindowSize size);
     [[nodiscard]] WindowSize min_size() const;
+    // Asks the window for a size, in logical pixels. The window takes it only at the toolkit's next
+    // layout and the X server's answer, and a minimum size set meanwhile grows what it is heading for,
+    // so the size stays on its way (zero when none is) until the window reports having it.
+    void resize(WindowSize size);
+    [[nodiscard]] WindowSize size_on_its_way() const;
 
     [[nodiscard]] GtkWindow* window() const;
     [[nodiscard]] WebKitWebView* web_view() const;
