@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -23,10 +24,22 @@ Result<int> checked_side(std::string_view operation, std::string_view key, doubl
 
 }  // namespace
 
-Result<WindowSize> checked_window_size(std::string_view operation, double width, double height, int scale) {
+Result<WindowSize> checked_window_size(std::string_view operation, double width, double height, int scale,
+                                       WindowSize kept) {
     scale = std::max(scale, 1);
     VQ_TRY_ASSIGN(const int checked_width, checked_side(operation, "width", width, scale));
     VQ_TRY_ASSIGN(const int checked_height, checked_side(operation, "height", height, scale));
+    // The kept size comes from the toolkit and is not bounded by the checks above: 64 bits hold any
+    // int side times a scale, and the area is compared as a double, exact far beyond the limit.
+    const std::int64_t window_width = std::int64_t{std::max(checked_width, kept.width)} * scale;
+    const std::int64_t window_height = std::int64_t{std::max(checked_height, kept.height)} * scale;
+    if (static_cast<double>(window_width) * static_cast<double>(window_height) >
+        static_cast<double>(largest_window_area)) {
+        return fail(command_texts::invalid_argument(
+            operation, "width",
+            fmt::format("width × height must be at most {} device pixels (the window would be {} × {})",
+                        largest_window_area, window_width, window_height)));
+    }
     return WindowSize{checked_width, checked_height};
 }
 

@@ -37,6 +37,8 @@ struct MainWindow::Impl {
     bool page_loaded = false;
     std::deque<std::string> pending_events;
     bool shown_once = false;
+    WindowSize min_size;
+    WindowSize size_on_its_way;
 
     void flush_events() {
         while (!pending_events.empty()) {
@@ -199,6 +201,14 @@ gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+gboolean window_configured(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    if (event->width == impl->size_on_its_way.width && event->height == impl->size_on_its_way.height) {
+        impl->size_on_its_way = {};
+    }
+    return FALSE;
+}
+
 void automation_view_closed(WebKitWebView*, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     if (impl->automation_closed) {
@@ -290,6 +300,14 @@ WebKitSettings* page_settings(const MainWindowOptions& settings) {
     return web;
 }
 
+void set_window_min_size(Impl& impl, WindowSize size) {
+    impl.min_size = size;
+    GdkGeometry geometry{};
+    geometry.min_width = size.width;
+    geometry.min_height = size.height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(impl.window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
 void use_transparent_visual(GtkWidget* window) {
     GdkScreen* screen = gtk_widget_get_screen(window);
     GdkVisual* visual = gdk_screen_get_rgba_visual(screen);
@@ -316,10 +334,7 @@ std::unique_ptr<MainWindow> MainWindow::create(const MainWindowOptions& settings
     raw->window = window;
     gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
-    GdkGeometry geometry{};
-    geometry.min_width = settings.min_width;
-    geometry.min_height = settings.min_height;
-    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    set_window_min_size(*raw, WindowSize{settings.min_width, settings.min_height});
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -330,6 +345,7 @@ std::unique_ptr<MainWindow> MainWindow::create(const MainWindowOptions& settings
     use_transparent_visual(window);
     connect(window, "realize", window_realized, raw);
     connect(window, "delete-event", delete_event, raw);
+    connect(window, "configure-event", window_configured, raw);
 
     WebKitWebContext* context = page_context(raw);
     raw->content = page_content(raw);
@@ -395,6 +411,23 @@ void MainWindow::on_close_request(std::function<void()> handler) {
 
 void MainWindow::on_automation_closed(std::function<void()> handler) {
     impl_->automation_closed = std::move(handler);
+}
+
+void MainWindow::set_min_size(WindowSize size) {
+    set_window_min_size(*impl_, size);
+}
+
+WindowSize MainWindow::min_size() const {
+    return impl_->min_size;
+}
+
+void MainWindow::resize(WindowSize size) {
+    impl_->size_on_its_way = size;
+    gtk_window_resize(GTK_WINDOW(impl_->window), size.width, size.height);
+}
+
+WindowSize MainWindow::size_on_its_way() const {
+    return impl_->size_on_its_way;
 }
 
 GtkWindow* MainWindow::window() const {

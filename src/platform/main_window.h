@@ -12,6 +12,7 @@
 #include "common/result.h"
 #include "panel_core/asset_scheme.h"
 #include "panel_core/bridge_admission.h"
+#include "panel_core/window_size.h"
 #include "platform/gtk_forward.h"
 
 namespace vellum_quills::platform {
@@ -54,6 +55,16 @@ public:
     void on_close_request(std::function<void()> handler);
     // Called when an automation session ends: the program then exits with status 0.
     void on_automation_closed(std::function<void()> handler);
+
+    // The smallest size the window takes, in logical pixels. The toolkit keeps it as a hint it never
+    // gives back, and a size asked of the window is checked against it.
+    void set_min_size(WindowSize size);
+    [[nodiscard]] WindowSize min_size() const;
+    // Asks the window for a size, in logical pixels. The window takes it only at the toolkit's next
+    // layout and the X server's answer, and a minimum size set meanwhile grows what it is heading for,
+    // so the size stays on its way (zero when none is) until the window reports having it.
+    void resize(WindowSize size);
+    [[nodiscard]] WindowSize size_on_its_way() const;
 
     [[nodiscard]] GtkWindow* window() const;
     [[nodiscard]] WebKitWebView* web_view() const;

@@ -1,5 +1,6 @@
 #include "platform/page_operations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -156,11 +157,12 @@ gboolean resize_timed_out(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void resize_then_answer(GtkWindow* window, int width, int height, Reply reply) {
+void resize_then_answer(MainWindow& main_window, int width, int height, Reply reply) {
+    GtkWindow* window = main_window.window();
     int current_width = 0;
     int current_height = 0;
     gtk_window_get_size(window, &current_width, &current_height);
-    gtk_window_resize(window, width, height);
+    main_window.resize(WindowSize{width, height});
     // A hidden window takes the size when it is shown; a window of that size gets no configure event.
     if (!gtk_widget_get_mapped(GTK_WIDGET(window)) || (current_width == width && current_height == height)) {
         reply(answer_null());
@@ -172,12 +174,23 @@ void resize_then_answer(GtkWindow* window, int width, int height, Reply reply) {
 }
 
 // The width and height arguments of set_size and set_min_size, in whole logical pixels the window can
-// take; nothing reaches the toolkit otherwise.
-Result<WindowSize> size_arguments(GtkWindow* window, const PageCall& call) {
+// take; nothing reaches the toolkit otherwise. The window keeps the larger of each side of its minimum
+// size and what set_size asks, and grows to a minimum size larger than its size (or than the size on
+// its way to it, which the page need not have waited for), so it is the window that results which
+// must fit.
+Result<WindowSize> size_arguments(const MainWindow& window, const PageCall& call) {
     const Arguments args(call);
     VQ_TRY_ASSIGN(const double width, args.number("width"));
     VQ_TRY_ASSIGN(const double height, args.number("height"));
-    return checked_window_size(call.name, width, height, scale_of(GTK_WIDGET(window)));
+    WindowSize kept = window.min_size();
+    if (call.operation == PageOperation::window_set_min_size) {
+        WindowSize current;
+        gtk_window_get_size(window.window(), &current.width, &current.height);
+        const WindowSize coming = window.size_on_its_way();
+        kept.width = std::max({kept.width, current.width, coming.width});
+        kept.height = std::max({kept.height, current.height, coming.height});
+    }
+    return checked_window_size(call.name, width, height, scale_of(GTK_WIDGET(window.window())), kept);
 }
 
 Answer run(MainWindow& window, const PageCall& call) {
@@ -212,11 +225,8 @@ Answer run(MainWindow& window, const PageCall& call) {
             window.hide();
             return answer_null();
         case PageOperation::window_set_min_size: {
-            VQ_TRY_ASSIGN(const auto size, size_arguments(gtk_window, call));
-            GdkGeometry geometry{};
-            geometry.min_width = size.width;
-            geometry.min_height = size.height;
-            gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+            VQ_TRY_ASSIGN(const auto size, size_arguments(window, call));
+            window.set_min_size(size);
             return answer_null();
         }
         case PageOperation::window_set_position: {
@@ -265,9 +275,9 @@ void run_page_operation(MainWindow& window, UpdaterService& updater, const PageC
             updater.close(call.args, std::move(reply));
             return;
         case PageOperation::window_set_size: {
-            auto size = size_arguments(window.window(), call);
+            auto size = size_arguments(window, call);
             if (!size) return reply(std::unexpected(size.error()));
-            resize_then_answer(window.window(), size->width, size->height, std::move(reply));
+            resize_then_answer(window, size->width, size->height, std::move(reply));
             return;
         }
         default:

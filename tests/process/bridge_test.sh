@@ -67,9 +67,13 @@ wait_until 30 eval '[ "$(geometry "$window" | cut -d" " -f1-2)" = "40 30" ]' || 
 expect_eq "outer position" '{"ok":{"x":40,"y":30}}' "$(page_call window.outer_position '{}')"
 page_call window.set_min_size '{"width":330,"height":470}' >/dev/null
 wait_until 30 eval 'xprop -id "$window" | grep -q "minimum size: 330 by 470"' || fail "set_min_size: no minimum size of 330 by 470 within 30 s"
-# A size the window cannot take is refused before it reaches the toolkit (which would end the page's
-# process): the window, its minimum and the page stay as they were.
+# A size the window cannot take is refused before it reaches the toolkit: past 32,767 pixels a side GTK
+# would end the program, past 2^29 pixels in all the page's process ends on every load. The window,
+# its minimum, the page and the page's process stay as they were.
 page_script 'window.__before = true; return null;' >/dev/null
+web_process() { ps -o pid=,comm= --ppid "$(panel_pid)" | awk '$2 ~ /^WebKitWebProces/ { print $1; exit }'; }
+page_process=$(web_process)
+[ -n "$page_process" ] || fail "no page process"
 while IFS='|' read -r cmd args expected; do
   expect_eq "$cmd $args" "$expected" "$(page_call "$cmd" "$args")"
 done <<'ROWS'
@@ -79,11 +83,37 @@ window.set_size|{"width":"wide","height":600}|{"error":"invalid args `width` for
 window.set_min_size|{"width":-330,"height":470}|{"error":"invalid args `width` for command `window.set_min_size`: expected a number from 1 to 32767"}
 window.set_min_size|{"width":330,"height":40000}|{"error":"invalid args `height` for command `window.set_min_size`: expected a number from 1 to 32767"}
 window.set_min_size|{"width":0,"height":470}|{"error":"invalid args `width` for command `window.set_min_size`: expected a number from 1 to 32767"}
+window.set_size|{"width":23200,"height":23200}|{"error":"invalid args `width` for command `window.set_size`: width × height must be at most 268435456 device pixels (the window would be 23200 × 23200)"}
+window.set_size|{"width":32767,"height":32767}|{"error":"invalid args `width` for command `window.set_size`: width × height must be at most 268435456 device pixels (the window would be 32767 × 32767)"}
+window.set_min_size|{"width":23200,"height":23200}|{"error":"invalid args `width` for command `window.set_min_size`: width × height must be at most 268435456 device pixels (the window would be 23200 × 23200)"}
 ROWS
-sleep 0.5
+# A page process that could not draw the window would have ended by now, and the page been loaded anew.
+sleep 2
+page_process_kept() {  # page_process_kept WHEN
+  expect_eq "the page process $1" "$page_process" "$(web_process)"
+  ! grep -q "The page's process ended" "$HOME/0.err" || fail "the page's process ended $1: $(cat "$HOME/0.err")"
+}
+page_process_kept "after refused sizes"
 expect_eq "size after refused sizes" "500 600" "$(geometry "$window" | cut -d" " -f3-)"
 xprop -id "$window" | grep -q "minimum size: 330 by 470" || fail "minimum size after refused sizes: $(xprop -id "$window" | grep size)"
 expect_eq "the page after refused sizes" true "$(page_script 'return window.__before === true;')"
+# The window that results counts: it keeps its minimum size whatever size is asked, and grows to a new
+# minimum size, so a wide minimum and a tall size (or the other way round) fit alone but not together.
+page_call window.set_min_size '{"width":16384,"height":470}' >/dev/null
+wait_until 30 eval '[ "$(geometry "$window" | cut -d" " -f3-)" = "16384 600" ]' || fail "a wide minimum size: still $(geometry "$window") after 30 s"
+while IFS='|' read -r cmd args expected; do
+  expect_eq "$cmd $args" "$expected" "$(page_call "$cmd" "$args")"
+done <<'ROWS'
+window.set_size|{"width":500,"height":16385}|{"error":"invalid args `width` for command `window.set_size`: width × height must be at most 268435456 device pixels (the window would be 16384 × 16385)"}
+window.set_min_size|{"width":330,"height":16385}|{"error":"invalid args `width` for command `window.set_min_size`: width × height must be at most 268435456 device pixels (the window would be 16384 × 16385)"}
+ROWS
+sleep 2
+page_process_kept "after sizes refused across a wide minimum size"
+expect_eq "size after sizes refused across a wide minimum size" "16384 600" "$(geometry "$window" | cut -d" " -f3-)"
+xprop -id "$window" | grep -q "minimum size: 16384 by 470" || fail "minimum size after sizes refused across it: $(xprop -id "$window" | grep size)"
+page_call window.set_min_size '{"width":330,"height":470}' >/dev/null
+page_call window.set_size '{"width":500,"height":600}' >/dev/null
+wait_until 30 eval '[ "$(geometry "$window" | cut -d" " -f3-)" = "500 600" ]' || fail "back to 500 × 600: still $(geometry "$window") after 30 s"
 expect_eq "monitor" '{"height":1024,"width":1280}' "$(page_call window.current_monitor '{}' | jq -c .ok.workArea.size)"
 page_call clipboard.write_text '{"text":"Say hello · ✓"}' >/dev/null
 expect_eq "clipboard" "Say hello · ✓" "$(xclip -o -selection clipboard)"
