@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -35,6 +37,37 @@ void read_snapshot(benchmark::State& state, bool filtered) {
 
 void BM_SnapshotFiltered(benchmark::State& state) { read_snapshot(state, true); }
 void BM_SnapshotUnfiltered(benchmark::State& state) { read_snapshot(state, false); }
+
+// A reload while the prompt editor shows a prompt: listed, it costs nothing more than the view's
+// snapshot; hidden by the bank filter, the library is read a second time to find it.
+void read_watching(benchmark::State& state, bool hidden) {
+    auto opened = open_generated(state, true);
+    if (!opened) return;
+    auto everything = read_everything(state, *opened);
+    if (!everything || everything->banks.size() < 2) {
+        state.SkipWithError("the generated library has no second bank");
+        return;
+    }
+    const std::int64_t second_bank = everything->banks[1].id;
+    auto watched = std::ranges::find_if(everything->prompts, [&](const library::Prompt& prompt) {
+        return (prompt.bank_id == second_bank) != hidden;
+    });
+    if (watched == everything->prompts.end() || !opened->apply(library::changes::SelectBank{second_bank}, false)) {
+        state.SkipWithError("no prompt to watch");
+        return;
+    }
+    for (auto _ : state) {
+        auto read = opened->read_watching(watched->id);
+        if (!read || read->outside_view.has_value() != hidden) {
+            state.SkipWithError("the watched prompt was not read as expected");
+            return;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+}
+
+void BM_ReadWatchingListed(benchmark::State& state) { read_watching(state, false); }
+void BM_ReadWatchingHidden(benchmark::State& state) { read_watching(state, true); }
 
 // A click that changes a preference: the change, the closing snapshot and the commit.
 void BM_ChangeAndSnapshot(benchmark::State& state) {
@@ -123,6 +156,8 @@ void prompt_counts(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_SnapshotFiltered)->Apply(prompt_counts);
 BENCHMARK(BM_SnapshotUnfiltered)->Apply(prompt_counts);
+BENCHMARK(BM_ReadWatchingListed)->Apply(prompt_counts);
+BENCHMARK(BM_ReadWatchingHidden)->Apply(prompt_counts);
 BENCHMARK(BM_SnapshotJson)->Apply(prompt_counts);
 BENCHMARK(BM_SnapshotPatch)->Apply(prompt_counts);
 BENCHMARK(BM_ChangeAndSnapshot)->Apply(prompt_counts);

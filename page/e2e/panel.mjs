@@ -263,7 +263,8 @@ export class Panel {
   }
   exitStatuses() {
     const file = join(this.home, "exit-statuses");
-    return existsSync(file) ? readFileSync(file, "utf8").trim().split("\n") : [];
+    // The file is created before its first status is written in: an empty line is no status yet.
+    return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter((line) => line.trim() !== "") : [];
   }
   windowId() {
     return execFileSync("xdotool", ["search", "--name", "^vellum-quills$"], { encoding: "utf8" }).trim().split("\n")[0];

@@ -198,13 +198,13 @@ export function App() {
 
   // A stored change that the bridge had to answer with the library from before it (docs/bridge.md):
   // the library on screen lacks the change until it is loaded again, so the reload is tried until it
-  // comes, and a last failure is said.
+  // comes, and a last failure is shown as a failed load is at start.
   const reloadAfterStaleAnswer = useCallback(() => {
     let attempt = 0;
     const failed = (reason: unknown) => {
       attempt += 1;
       if (attempt < STALE_RELOAD_ATTEMPTS) window.setTimeout(() => reloadLibrary(failed), RELOAD_RETRY_MS * 2 ** attempt);
-      else setErrorText(`Changes were saved, but the library could not be reloaded: ${textOf(reason)}`);
+      else setErrorText(textOf(reason));
     };
     reloadLibrary(failed);
   }, [reloadLibrary]);

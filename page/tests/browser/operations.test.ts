@@ -140,7 +140,7 @@ describe("reload after an outside change", () => {
     await shell.titleBar.themeButton().click();
     await expect
       .poll(() => shell.banner.text().textContent(), { timeout: 8000 })
-      .toBe("Changes were saved, but the library could not be reloaded: database is locked");
+      .toBe("database is locked");
     // one load at the start, three by the bridge, four by the page
     expect(await bridge.callsOf("load_library")).toHaveLength(8);
     expect(await shell.titleBar.themeButton().isDisabled()).toBe(false);
