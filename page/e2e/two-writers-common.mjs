@@ -1,7 +1,8 @@
 // What the two-writers suites share: the command line's save, the prompt editor as a user finds it,
 // and the texts the page shows when the store refuses a change.
+import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
-import { By } from "./panel.mjs";
+import { By, Panel } from "./panel.mjs";
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export const OLDER_LIBRARY = fileURLToPath(new URL("../../tests/data/migrations/v27.sql", import.meta.url));
@@ -54,3 +55,17 @@ export async function discardEditor(panel) {
   await panel.waitFor("the editor closed", async () => (await editorName(panel)) === null);
 }
 
+
+// One panel for the cases of a describe block: started before them, handed to `keep`, made ready by
+// `prepare`, and stopped after them.
+export function panelForCases(keep, prepare = async () => {}) {
+  let started = null;
+  before(async () => {
+    started = await Panel.start();
+    keep(started);
+    await prepare(started);
+  });
+  after(async () => {
+    await started?.stop();
+  });
+}

@@ -1,22 +1,18 @@
 // One library, two writers, and the panel's editors: whatever the command line (or another program)
 // stores after an editor opened, a Save or a Delete of that editor never overwrites or deletes it, and
 // an editor without unsaved changes never shows a deleted record as current.
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { By, Panel } from "./panel.mjs";
-import { BLOCK_CHANGED, CHANGED, GONE, discardEditor, editorName, fieldValue, openPrompt, save, sleep } from "./two-writers-common.mjs";
+import { By } from "./panel.mjs";
+import { BLOCK_CHANGED, CHANGED, GONE, discardEditor, editorName, fieldValue, openPrompt, panelForCases, save, sleep } from "./two-writers-common.mjs";
 
 // Each case opens a prompt of its own in the editor, types into it or not, lets the other writer act
 // and then presses Save at once: before the once-a-second watcher could have told the page, so only the
 // store's check at the moment of writing stands between the draft and the other writer's data.
 describe("the prompt editor and the command line on one prompt", () => {
   let panel;
-  before(async () => {
-    panel = await Panel.start();
-    await panel.click("Manage");
-  });
-  after(async () => {
-    await panel?.stop();
+  panelForCases((started) => (panel = started), async (started) => {
+    await started.click("Manage");
   });
 
   const cases = [
@@ -94,12 +90,8 @@ describe("the prompt editor and the command line on one prompt", () => {
 // prompt as the editor opened it. Confirming must never delete what the other writer stored since.
 describe("Delete in the prompt editor and the command line on one prompt", () => {
   let panel;
-  before(async () => {
-    panel = await Panel.start();
-    await panel.click("Manage");
-  });
-  after(async () => {
-    await panel?.stop();
+  panelForCases((started) => (panel = started), async (started) => {
+    await started.click("Manage");
   });
 
   const label = (id) => panel.cli("list").prompts.find((prompt) => prompt.id === id)?.label;
@@ -157,13 +149,9 @@ describe("Delete in the prompt editor and the command line on one prompt", () =>
 // prompt is gone.
 describe("a clean editor on a prompt the bank filter hides", () => {
   let panel;
-  before(async () => {
-    panel = await Panel.start();
-    panel.cli("bank-create", "Elsewhere");
-    await panel.click("Manage");
-  });
-  after(async () => {
-    await panel?.stop();
+  panelForCases((started) => (panel = started), async (started) => {
+    started.cli("bank-create", "Elsewhere");
+    await started.click("Manage");
   });
 
   const cases = [
@@ -203,12 +191,8 @@ describe("a clean editor on a prompt the bank filter hides", () => {
 // version of that block must not be overwritten by it.
 describe("a shared block edited in the prompt editor and the command line on one block", () => {
   let panel;
-  before(async () => {
-    panel = await Panel.start();
-    await panel.click("Manage");
-  });
-  after(async () => {
-    await panel?.stop();
+  panelForCases((started) => (panel = started), async (started) => {
+    await started.click("Manage");
   });
 
   const tone = (key, options) => ({ key, mode: "one", shared: true, options });
@@ -264,13 +248,9 @@ const blockEditorKey = (panel) => fieldValue(panel, "Block name");
 
 describe("the shared-block editor and another writer on one block", () => {
   let panel;
-  before(async () => {
-    panel = await Panel.start();
-    await panel.click("Manage");
-    await panel.tab("Shared blocks");
-  });
-  after(async () => {
-    await panel?.stop();
+  panelForCases((started) => (panel = started), async (started) => {
+    await started.click("Manage");
+    await started.tab("Shared blocks");
   });
 
   const sharedBlock = (key) => panel.cli("overview").sharedBlocks.find((block) => block.key === key);
