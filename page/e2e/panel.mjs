@@ -3,7 +3,7 @@
 // build, which WebKitWebDriver may not drive, is only looked at (PlainPanel).
 import { Builder, By, Key, until } from "selenium-webdriver";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -14,6 +14,24 @@ if (!TESTING_EXECUTABLE || !EXECUTABLE) throw new Error("VQ_TESTING_EXECUTABLE a
 export { By, Key };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Every live process started with this home (the program, its page and network processes, the
+// driver), found by the HOME in its environment; an ended one that is not reaped yet does not count.
+function processesOfHome(home) {
+  const marker = Buffer.from(`\0HOME=${home}\0`);
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      if (/^\d+ \(.*\) Z /.test(readFileSync(`/proc/${entry}/stat`, "utf8"))) continue;
+      const environment = Buffer.concat([Buffer.from([0]), readFileSync(`/proc/${entry}/environ`)]);
+      if (environment.includes(marker)) found.push(Number(entry));
+    } catch {
+      // ended meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
 
 // The waits are generous, for a loaded two-core machine; each ends as soon as what it waits for is
 // there, and each names what it waited for when it gives up.
@@ -110,31 +128,27 @@ export class Panel {
   }
 
   async stop() {
-    let program = null;
     try {
-      program = this.programPid();
-    } catch {
-      // no window: the program has ended already, or never showed one
-    }
-    try {
-      // On a loaded machine the driver's goodbye to the program can stall for minutes; the program is
-      // ended below either way.
+      // On a loaded machine the driver's goodbye to the program can stall for minutes; whatever is
+      // left of the program is ended below either way.
       await Promise.race([this.driver?.quit(), sleep(15000)]);
     } catch {
       // the program may have ended on its own (quit)
     }
     this.driverProcess?.kill();
     this.watcher?.kill();
-    // The program writes its last records into the home while it exits: the home goes once it is gone.
-    if (program) {
-      for (let tries = 0; tries < 100 && existsSync(`/proc/${program}`); tries += 1) await sleep(100);
+    // The program and its page and network processes write into the home while they end: the home
+    // goes once every process started with it is gone.
+    for (let tries = 0; tries < 100 && processesOfHome(this.home).length > 0; tries += 1) await sleep(100);
+    for (const pid of processesOfHome(this.home)) {
       try {
-        process.kill(program, "SIGKILL");
+        process.kill(pid, "SIGKILL");
       } catch {
-        // ended
+        // ended meanwhile
       }
     }
-    rmSync(this.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
+    for (let tries = 0; tries < 50 && processesOfHome(this.home).length > 0; tries += 1) await sleep(100);
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 
   // ---- finding things as a user names them ----
