@@ -1,5 +1,6 @@
 // What the two-writers suites share: the command line's save, the prompt editor as a user finds it,
 // and the texts the page shows when the store refuses a change.
+import assert from "node:assert/strict";
 import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import { By, Panel } from "./panel.mjs";
@@ -16,6 +17,12 @@ export const NEWER = "Changes were not saved: This library was created by a newe
 export function save(panel, fields) {
   const defaults = fields.id === undefined ? { bank: "Personal", text: "Written by a script." } : {};
   return panel.cli("save", JSON.stringify({ ...defaults, ...fields })).id;
+}
+
+// Deletes prompt `id`, the highest, and saves a new prompt `name` in its place under the same id.
+export function replacePrompt(panel, id, name) {
+  panel.cli("delete-prompt", String(id), "--yes");
+  assert.equal(save(panel, { name, text: "Another prompt." }), id, "SQLite reuses the highest id");
 }
 
 // Within a few seconds of the commit, however loaded the machine; without the watcher's announcement

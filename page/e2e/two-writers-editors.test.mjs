@@ -4,7 +4,7 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { By } from "./panel.mjs";
-import { BLOCK_CHANGED, CHANGED, GONE, discardEditor, editorName, fieldValue, openPrompt, panelForCases, save, sleep } from "./two-writers-common.mjs";
+import { BLOCK_CHANGED, CHANGED, GONE, discardEditor, editorName, fieldValue, openPrompt, panelForCases, replacePrompt, save, sleep } from "./two-writers-common.mjs";
 
 // Each case opens a prompt of its own in the editor, types into it or not, lets the other writer act
 // and then presses Save at once: before the once-a-second watcher could have told the page, so only the
@@ -30,10 +30,7 @@ describe("the prompt editor and the command line on one prompt", () => {
     },
     {
       name: "a prompt deleted and replaced under the same id keeps the new prompt",
-      outside: (id) => {
-        panel.cli("delete-prompt", String(id), "--yes");
-        assert.equal(save(panel, { name: "P3 replacement", text: "Another prompt." }), id, "SQLite reuses the highest id");
-      },
+      outside: (id) => replacePrompt(panel, id, "P3 replacement"),
       banner: CHANGED,
       stored: (id) => panel.cli("list").prompts.find((prompt) => prompt.id === id)?.label === "P3 replacement",
     },
@@ -80,8 +77,7 @@ describe("the prompt editor and the command line on one prompt", () => {
     await openPrompt(panel, "C1");
     save(panel, { id, name: "C1 by the agent" });
     await panel.waitFor("the editor following the store", async () => (await editorName(panel)) === "C1 by the agent", 30000);
-    panel.cli("delete-prompt", String(id), "--yes");
-    assert.equal(save(panel, { name: "C1 replacement" }), id);
+    replacePrompt(panel, id, "C1 replacement");
     await panel.waitFor("the editor closed", async () => (await editorName(panel)) === null, 30000);
   });
 });
@@ -99,10 +95,7 @@ describe("Delete in the prompt editor and the command line on one prompt", () =>
     {
       name: "a prompt replaced under the same id keeps the new prompt",
       typed: true,
-      outside: (id) => {
-        panel.cli("delete-prompt", String(id), "--yes");
-        assert.equal(save(panel, { name: "Innocent 1", text: "Another prompt." }), id, "SQLite reuses the highest id");
-      },
+      outside: (id) => replacePrompt(panel, id, "Innocent 1"),
       stored: (id) => label(id) === "Innocent 1",
     },
     {
@@ -114,10 +107,7 @@ describe("Delete in the prompt editor and the command line on one prompt", () =>
     {
       name: "a clean editor's prompt replaced under the same id keeps the new prompt",
       typed: false,
-      outside: (id) => {
-        panel.cli("delete-prompt", String(id), "--yes");
-        assert.equal(save(panel, { name: "Innocent 3", text: "Another prompt." }), id, "SQLite reuses the highest id");
-      },
+      outside: (id) => replacePrompt(panel, id, "Innocent 3"),
       stored: (id) => label(id) === "Innocent 3",
     },
   ];
@@ -158,10 +148,7 @@ describe("a clean editor on a prompt the bank filter hides", () => {
     { name: "closes when the prompt is deleted elsewhere", outside: (id) => panel.cli("delete-prompt", String(id), "--yes") },
     {
       name: "closes when the prompt is deleted and replaced under the same id",
-      outside: (id) => {
-        panel.cli("delete-prompt", String(id), "--yes");
-        assert.equal(save(panel, { name: "H2 replacement" }), id, "SQLite reuses the highest id");
-      },
+      outside: (id) => replacePrompt(panel, id, "H2 replacement"),
     },
     {
       name: "follows what another writer stored, and stays open",

@@ -110,6 +110,12 @@ TEST_F(PromptExpectations, RefusesWhatAnotherWriterStoredAfterTheEditorOpened) {
         expect_refused(delete_from_editor(editor),
                        row.message == missing_row ? "A selected prompt no longer exists. Reload the library." : row.message);
     }
+
+    // A blank text is still judged before what another writer stored.
+    execute("DELETE FROM prompts");
+    ExpectedPrompt stale = opened(add_prompt("Hello"));
+    stale.updated_at = "2000-01-01T00:00:00.000Z";
+    expect_refused(save_from_editor(stale, " "), "Enter some prompt text before saving.");
 }
 
 TEST_F(PromptExpectations, GoesThroughOverTheVersionItOpened) {

@@ -3,27 +3,13 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { Change, Snapshot } from "../../src/bridge";
 import { library, preferences, prompt } from "../fixtures/library";
+import { removeHost, scriptedHost } from "../fixtures/scriptedHost";
 
 type Bridge = typeof import("../../src/bridge");
 
-interface Posted {
-  cmd: string;
-  args: { held?: number | null };
-}
-
 // Answers each call with the next outcome: a value sent as JSON text, or a rejection with one text.
-function host(outcomes: ({ value: unknown } | { error: string })[]): Posted[] {
-  const posted: Posted[] = [];
-  const post = async (message: Posted) => {
-    posted.push(message);
-    const next = outcomes.shift();
-    if (next === undefined) throw new Error(`no answer left for ${message.cmd}`);
-    if ("error" in next) throw next.error;
-    return JSON.stringify(next.value);
-  };
-  (globalThis as { window?: unknown }).window = { __vellumQuills: { post, listen: () => 0, unlisten: () => {} } };
-  return posted;
-}
+const host = (outcomes: ({ value: unknown } | { error: string })[]) =>
+  scriptedHost(outcomes.map((outcome) => ("error" in outcome ? outcome : { text: JSON.stringify(outcome.value) })));
 
 const before = library();
 const saved = library({ prompts: [prompt(9, { name: "New" }), ...before.prompts] });
@@ -37,9 +23,7 @@ beforeEach(async () => {
   vi.resetModules();
   bridge = await import("../../src/bridge");
 });
-afterEach(() => {
-  delete (globalThis as { window?: unknown }).window;
-});
+afterEach(removeHost);
 
 describe("a change the core has stored", () => {
   test("is answered with its prompt id even when its patch does not fit and every whole load fails", async () => {

@@ -4,6 +4,7 @@ import { readFileSync } from "node:fs";
 import { afterEach, describe, expect, test } from "vitest";
 import { changeLibrary, invoke, loadLibrary, type Snapshot } from "../../src/bridge";
 import { library as fixtureLibrary } from "../fixtures/library";
+import { removeHost, scriptedHost, type Posted } from "../fixtures/scriptedHost";
 import { allKeys, changeDeliveryShape, deliveryShape, shapeProblems } from "../fixtures/wireShapes";
 
 const golden = (name: string): string => readFileSync(new URL(`../../../tests/data/wire/${name}`, import.meta.url), "utf8");
@@ -12,29 +13,7 @@ const changed = golden("change_library.json");
 const patched = golden("change_library_patch.json");
 const refusals = JSON.parse(golden("refusals.json")) as { cmd: string; args: Record<string, unknown>; error: string }[];
 
-interface Posted {
-  cmd: string;
-  args: Record<string, unknown>;
-}
-
-// A host that answers each call with the next text given, as the GTK host does: JSON text, or a
-// rejection with one text.
-function host(answers: ({ text: string } | { error: string })[]): Posted[] {
-  const posted: Posted[] = [];
-  const post = async (message: Posted) => {
-    posted.push(message);
-    const next = answers.shift();
-    if (next === undefined) throw new Error(`no answer left for ${message.cmd}`);
-    if ("error" in next) throw new Error(next.error);
-    return next.text;
-  };
-  (globalThis as { window?: unknown }).window = { __vellumQuills: { post, listen: () => 0, unlisten: () => {} } };
-  return posted;
-}
-
-afterEach(() => {
-  delete (globalThis as { window?: unknown }).window;
-});
+afterEach(removeHost);
 
 describe("the core's answers", () => {
   test("carry exactly the keys the page's types know, and every one of them", () => {
@@ -51,7 +30,7 @@ describe("the core's answers", () => {
   });
 
   test("arrive through the bridge as whole snapshots, the patch applied to the one held", async () => {
-    const posted = host([{ text: loaded }, { text: changed }, { text: patched }]);
+    const posted = scriptedHost([{ text: loaded }, { text: changed }, { text: patched }]);
     const first = await loadLibrary();
     expect(first).toEqual(JSON.parse(loaded).library);
 
@@ -75,7 +54,7 @@ describe("the core's answers", () => {
   });
 
   test.each(refusals.map((refusal) => [refusal.cmd, refusal] as const))("a refusal of %s reaches the caller as its text", async (_cmd, refusal) => {
-    const posted = host([{ error: refusal.error }]);
+    const posted = scriptedHost([{ error: refusal.error }]);
     await expect(invoke(refusal.cmd as "load_library", refusal.args as { held: null })).rejects.toBe(refusal.error);
     expect(posted).toEqual([{ cmd: refusal.cmd, args: refusal.args }]);
   });
